@@ -1,0 +1,116 @@
+#include "core/path_helpers.h"
+
+#include "platform/file_system.h"
+#include "platform/fs_error.h"
+
+#include <vector>
+
+namespace Main {
+
+bool PathExists(const QString& path) noexcept
+{
+    try {
+        Platform::Fs::lastModified(path);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsFolder(const QString& path) noexcept
+{
+    try {
+        return (Platform::Fs::attributes(path) & Platform::Fs::Attr::Directory) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+enum class Attempt { Created, PathNotFound, OtherFailure };
+
+Attempt tryCreate(const QString& path)
+{
+    try {
+        Platform::Fs::createFolder(path);
+        return Attempt::Created;
+    } catch (const Platform::FsError& e) {
+        return e.number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
+                                                                 : Attempt::OtherFailure;
+    } catch (...) {
+        return Attempt::OtherFailure;
+    }
+}
+
+} // namespace
+
+// The recursion on the parent, unrolled so that a path with a great many
+// levels cannot exhaust the stack: descend while a parent is missing, then
+// retry each level on the way back up. Every invocation clears the
+// last-failure record when it starts; every failed attempt sets it.
+bool MakeFolderTree(const QString& path) noexcept
+{
+    try {
+        std::vector<qsizetype> lengths; // the path of each level, as a prefix length
+        bool failureRecord = false;
+        bool result = false;
+        qsizetype len = path.size();
+        for (;;) {
+            failureRecord = false;
+            const Attempt a = tryCreate(path.left(len));
+            if (a != Attempt::PathNotFound) {
+                failureRecord = a == Attempt::OtherFailure;
+                result = true;
+                break;
+            }
+            failureRecord = true;
+            const qsizetype slash = path.lastIndexOf(u'\\', len - 1);
+            if (len == 0 || slash < 0) {
+                result = false;
+                break;
+            }
+            lengths.push_back(len);
+            len = slash;
+        }
+        while (!lengths.empty()) {
+            const qsizetype levelLen = lengths.back();
+            lengths.pop_back();
+            if (!result)
+                continue;
+            if (tryCreate(path.left(levelLen)) != Attempt::Created)
+                failureRecord = true;
+            result = !failureRecord;
+        }
+        return result;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString CollapseBackslashes(const QString& path)
+{
+    auto collapsePairs = [](QStringView s) {
+        QString out;
+        out.reserve(s.size());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            out += s[i];
+            if (s[i] == u'\\' && i + 1 < s.size() && s[i + 1] == u'\\')
+                ++i;
+        }
+        return out;
+    };
+    if (!path.startsWith(u'\\'))
+        return collapsePairs(path);
+    qsizetype from = 1;
+    while (from < path.size() && path[from] == u'\\')
+        ++from;
+    return QStringLiteral("\\\\") + collapsePairs(QStringView(path).mid(from));
+}
+
+bool IsNonNumeric(const QString& text)
+{
+    return text.isEmpty() || !(text[0] >= u'0' && text[0] <= u'9');
+}
+
+} // namespace Main

@@ -1,0 +1,79 @@
+#include "inputlist/input_list.h"
+
+InputList::InputList(QObject* parent) : QAbstractListModel(parent) {}
+
+void InputList::append(const QString& path)
+{
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row);
+    m_entries.push_back(path);
+    endInsertRows();
+}
+
+void InputList::append(const std::vector<QString>& paths)
+{
+    if (paths.empty())
+        return;
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row + int(paths.size()) - 1);
+    m_entries.insert(m_entries.end(), paths.begin(), paths.end());
+    endInsertRows();
+}
+
+bool InputList::ListContains(const QString& path) const
+{
+    for (const QString& e : m_entries) {
+        if (e == path)
+            return true;
+    }
+    return false;
+}
+
+void InputList::remove(int position)
+{
+    if (position < 1 || position > count())
+        return;
+    beginRemoveRows(QModelIndex(), position - 1, position - 1);
+    m_entries.erase(m_entries.begin() + (position - 1));
+    endRemoveRows();
+}
+
+void InputList::clear()
+{
+    if (m_entries.empty())
+        return;
+    beginResetModel();
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    endResetModel();
+}
+
+void InputList::setEntry(int position, const QString& text)
+{
+    if (position < 1 || position > count())
+        return;
+    m_entries[size_t(position - 1)] = text;
+    const QModelIndex i = index(position - 1);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+int InputList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant InputList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_entries[size_t(index.row())];
+    return {};
+}
+
+QVariant InputList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("Text File(s)");
+    return {};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <vector>
+
+// The input list: the ordered list files the next creation run works
+// through. Positions count from 1; duplicates are allowed; never sorted.
+class InputList : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit InputList(QObject* parent = nullptr);
+
+    int count() const { return int(m_entries.size()); }
+    // Entry text at a 1-based position.
+    const QString& entry(int position) const { return m_entries[size_t(position - 1)]; }
+    void append(const QString& path);
+    void append(const std::vector<QString>& paths);
+    // True when some entry equals the path exactly (case-sensitive).
+    bool ListContains(const QString& path) const;
+    void remove(int position);
+    void clear();
+    void setEntry(int position, const QString& text);
+    const std::vector<QString>& entries() const { return m_entries; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<QString> m_entries;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The single-byte code page list files are read in: Windows-1252, one byte to
+// one character. The five bytes the code page leaves undefined map to the C1
+// control of the same value, as Windows does.
+namespace Platform::CodePage {
+
+QChar toUnicode(unsigned char byte);
+QString decode(const char* data, qsizetype size);
+inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+
+// The code page's byte for a character; 63 ("?") when it has none.
+unsigned char fromUnicode(QChar c);
+QByteArray encode(const QString& text);
+
+} // namespace Platform::CodePage

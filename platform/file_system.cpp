@@ -1,0 +1,186 @@
+#include "platform/file_system.h"
+
+#include "platform/fs_error.h"
+#include "platform/host_paths.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform::Fs {
+
+namespace {
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+struct DirCloser {
+    DIR* dir;
+    ~DirCloser()
+    {
+        if (dir)
+            ::closedir(dir);
+    }
+};
+
+bool lastNameIsHidden(const QByteArray& host)
+{
+    const qsizetype slash = host.lastIndexOf('/');
+    const QByteArray name = host.mid(slash + 1);
+    return name.startsWith('.') && name != "." && name != "..";
+}
+
+} // namespace
+
+void createFolder(const QString& path)
+{
+    const QByteArray host = hostPathOrThrow(path, PathPurpose::Create);
+    if (::mkdir(host.constData(), 0777) == 0)
+        return;
+    const int err = errno;
+    if (err == EEXIST)
+        throw FsError::accessError();
+    throw FsError::fromErrno(err, false);
+}
+
+int attributes(const QString& path)
+{
+    const QByteArray host = hostPathOrThrow(path);
+    struct stat ls {};
+    if (::lstat(host.constData(), &ls) != 0)
+        throw FsError::fromErrno(errno, false);
+    int attr = 0;
+    struct stat st = ls;
+    if (S_ISLNK(ls.st_mode)) {
+        attr |= Attr::ReparsePoint;
+        if (::stat(host.constData(), &st) != 0)
+            return attr | Attr::Archive; // a dangling link reads as the link itself
+    }
+    if (S_ISDIR(st.st_mode))
+        attr |= Attr::Directory;
+    else if (S_ISREG(st.st_mode))
+        attr |= Attr::Archive;
+    if (lastNameIsHidden(host))
+        attr |= Attr::Hidden;
+    if (::access(host.constData(), W_OK) != 0)
+        attr |= Attr::ReadOnly;
+    return attr;
+}
+
+QDateTime lastModified(const QString& path)
+{
+    const QByteArray host = hostPathOrThrow(path);
+    struct stat st {};
+    if (::stat(host.constData(), &st) != 0)
+        throw FsError::fromErrno(errno, false);
+    return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+}
+
+QByteArray readFile(const QString& path)
+{
+    const QByteArray host = hostPathOrThrow(path);
+    // O_NONBLOCK: opening a pipe with no writer must not wait for one.
+    const int fd = ::open(host.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw FsError::fromErrno(errno, true);
+    FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw FsError::fromErrno(errno, true);
+    if (!S_ISREG(st.st_mode))
+        throw FsError::accessError();
+    const qsizetype size = qsizetype(st.st_size);
+    QByteArray data(size, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data.data() + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FsError::fromErrno(errno, true);
+        }
+        if (n == 0)
+            break; // the file shrank while it was read
+        done += n;
+    }
+    data.truncate(done);
+    return data;
+}
+
+std::vector<DirEntry> listFolder(const QString& path)
+{
+    const QByteArray host = hostPathOrThrow(path);
+    DIR* dir = ::opendir(host.constData());
+    if (!dir)
+        throw FsError::fromErrno(errno, false);
+    DirCloser closer{dir};
+    const int dfd = ::dirfd(dir);
+
+    struct Keyed {
+        QString key;
+        DirEntry entry;
+    };
+    std::vector<Keyed> items;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0)
+                throw FsError::fromErrno(errno, false);
+            break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (std::strchr(n, '\\'))
+            continue;
+        bool folder = false;
+        if (e->d_type == DT_DIR) {
+            folder = true;
+        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            folder = ::fstatat(dfd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        Keyed k;
+        k.entry.name = QFile::decodeName(n);
+        k.entry.isFolder = folder;
+        k.key = k.entry.name.toUpper();
+        items.push_back(std::move(k));
+    }
+    std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) {
+        const int c = QString::compare(a.key, b.key, Qt::CaseSensitive);
+        return c != 0 ? c < 0 : a.entry.name < b.entry.name;
+    });
+    std::vector<DirEntry> out;
+    out.reserve(items.size());
+    for (Keyed& k : items)
+        out.push_back(std::move(k.entry));
+    return out;
+}
+
+bool isRegularFile(const QString& path) noexcept
+{
+    try {
+        const HostPath h = toHostPath(path);
+        if (h.error != 0)
+            return false;
+        struct stat st {};
+        return ::stat(h.path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace Platform::Fs

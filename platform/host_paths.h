@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one place that turns the program's Windows notation (C:\test\a) into
+// host paths and back. Drive C: is the user's home folder, Z: is the host's
+// root, every other letter is a missing drive, UNC paths are unsupported.
+namespace Platform {
+
+enum class PathPurpose {
+    Probe,  // looking at what exists: host names are taken as they are
+    Create, // making a folder: Windows name rules apply
+};
+
+struct HostPath {
+    QByteArray path; // the host path, valid when error == 0
+    int error = 0;   // otherwise the FsError number the operation fails with
+    bool isRoot = false; // the path names a drive's root (C:\, Z:\)
+};
+
+// Never throws. `.` and `..` are resolved on the text and never climb above
+// the drive's root (or, for a relative path, above the current directory).
+HostPath toHostPath(const QString& programPath, PathPurpose purpose = PathPurpose::Probe);
+
+// The same, throwing the FsError that the failure maps to.
+QByteArray hostPathOrThrow(const QString& programPath, PathPurpose purpose = PathPurpose::Probe);
+
+// A host path in program notation: under $HOME gives C:\..., anything else
+// Z:\... . "" when the host path cannot be expressed (a name holding "\").
+QString fromHostPath(const QString& hostPath);
+
+// The folder that drive C: stands for.
+QString homeFolder();
+
+// True for C:\, C:, Z:\ and the like (a drive that exists here).
+bool isDriveRoot(const QString& programPath);
+
+} // namespace Platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/window_services.h"
+
+namespace Platform {
+
+// The real window services: Qt's own dialogs (never the desktop's native
+// ones, so they behave the same everywhere) and QDesktopServices.
+class QtWindowServices : public WindowServices {
+public:
+    Answer messageBox(const QString& text, Buttons buttons, Icon icon,
+                      const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& proposed) override;
+    FileDialogResult openFileDialog(QWidget* owner, const FileDialogSettings& settings) override;
+    QString browseForFolder(QWidget* owner, const QString& prompt,
+                            const QString& startFolder) override;
+    void shellOpen(const QString& target) override;
+    void shellCommand(const QString& program, const QStringList& arguments) override;
+    void processEvents() override;
+    QPoint cursorPos() override;
+};
+
+// Program text uses CR alone or CR LF for line breaks; Qt's labels want LF.
+QString toDisplayText(const QString& text);
+
+} // namespace Platform

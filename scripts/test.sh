@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds Brimwell and runs every test: once as built, once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=2
+common=(-G Ninja -DBRIMWELL_WERROR=ON -DBRIMWELL_BUILD_BENCH=ON)
+
+echo "== build =="
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${common[@]}" >/dev/null
+cmake --build build -j"$jobs"
+
+echo "== build with sanitizers =="
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIMWELL_SANITIZE=ON -DBRIMWELL_FUZZ=OFF \
+  -DBRIMWELL_BUILD_BENCH=OFF -G Ninja -DBRIMWELL_WERROR=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+
+echo "== tests under sanitizers =="
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== tests =="
+ctest --test-dir build --output-on-failure -j"$jobs"
