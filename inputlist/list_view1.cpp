@@ -1,12 +1,197 @@
 #include "inputlist/list_view1.h"
 
+#include "core/rftsfso.h"
 #include "inputlist/input_list.h"
+#include "platform/window_services.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace {
+
+// Screen rows (pixels) above and below which a drag step scrolls the list.
+constexpr int kScrollUpBelowY = 305;
+constexpr int kScrollDownAboveY = 364;
+
+} // namespace
 
 ListView1::ListView1(InputList* list, Platform::WindowServices& services, QWidget* parent)
-    : QTreeView(parent), m_list(list), m_services(services)
-{
+    : QTreeView(parent), m_list(list), m_services(services),
+      m_programFolder(QCoreApplication::applicationDirPath()) {
     setModel(list);
     setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    // A million rows stay cheap only when no row is measured on its own.
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Entries are reordered by our own drag steps and never dragged out;
+    // drops of files are left to the drop handling.
+    setDragEnabled(false);
+    setAutoScroll(false);
+    // Long paths are cut at the column's edge; the user widens the column.
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Moves without a button pressed also reach the pointer policy.
+    setMouseTracking(true);
+}
+
+int ListView1::draggedPosition() const {
+    return m_dragged.isValid() ? m_dragged.row() + 1 : 0;
+}
+
+int ListView1::selectedPosition() const {
+    if (!selectionModel())
+        return 0;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+void ListView1::clearList() {
+    if (isBusy())
+        return;
+    m_list->clear();
+}
+
+void ListView1::ListView1_MouseDown() {
+    m_dragFlag = true;
+}
+
+void ListView1::ListView1_ItemClick(const QModelIndex& item) {
+    showDragCursor();
+    const int selected = selectedPosition();
+    m_dragged =
+        selected ? QPersistentModelIndex(m_list->index(selected - 1)) : QPersistentModelIndex(item);
+}
+
+void ListView1::ListView1_MouseMove(const QPoint& viewportPos) {
+    emit pointerMoved();
+    if (!m_dragFlag)
+        return;
+
+    const QModelIndex hovered =
+        viewport()->rect().contains(viewportPos) ? indexAt(viewportPos) : QModelIndex();
+    if (!hovered.isValid() || !m_dragged.isValid())
+        return;
+    const int hoveredPos = hovered.row() + 1;
+    const int draggedPos = m_dragged.row() + 1;
+    if (m_list->entry(draggedPos) == m_list->entry(hoveredPos))
+        return;
+
+    const QString s = m_list->entry(draggedPos);
+    m_list->setEntry(draggedPos, m_list->entry(hoveredPos));
+    m_list->setEntry(hoveredPos, s);
+    const QModelIndex target = m_list->index(hoveredPos - 1);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+    m_dragged = QPersistentModelIndex(target);
+
+    const int y = m_services.cursorPos().y();
+    if (y < kScrollUpBelowY && hoveredPos > 1)
+        scrollTo(m_list->index(hoveredPos - 2));
+    else if (y > kScrollDownAboveY && hoveredPos < m_list->count())
+        scrollTo(m_list->index(hoveredPos));
+}
+
+void ListView1::ListView1_MouseUp() {
+    m_dragFlag = false;
+    // Back to the arrow: the list shows the window's pointer again, which is
+    // the arrow over the list unless the window is busy.
+    viewport()->unsetCursor();
+}
+
+void ListView1::ListView1_Click() {
+    const int selected = selectedPosition();
+    if (!selected)
+        return;
+    QString text;
+    try {
+        const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(m_list->entry(selected));
+        if (!pieces.empty())
+            text = pieces.front();
+    } catch (...) {
+        // A file that moved, vanished or is locked leaves the preview as it is.
+        return;
+    }
+    // Text widgets stop at U+0000; show a visible stand-in instead.
+    text.replace(QChar(u'\0'), QChar(u'\u2400'));
+    emit previewText(text);
+}
+
+void ListView1::ListView1_DblClick() {
+    removeSelected();
+}
+
+void ListView1::ListView1_KeyDown(int key, Qt::KeyboardModifiers shift) {
+    Q_UNUSED(shift);
+    if (key == Qt::Key_Delete)
+        removeSelected();
+}
+
+void ListView1::removeSelected() {
+    if (isBusy() || m_list->count() == 0)
+        return;
+    const int selected = selectedPosition();
+    if (selected)
+        m_list->remove(selected);
+}
+
+void ListView1::showDragCursor() {
+    QPixmap image;
+    if (!image.load(m_programFolder + QStringLiteral("/drag.ico")))
+        return;
+    viewport()->setCursor(QCursor(image));
+}
+
+void ListView1::mousePressEvent(QMouseEvent* event) {
+    ListView1_MouseDown();
+    QTreeView::mousePressEvent(event);
+    const QPoint pos = event->position().toPoint();
+    if (!viewport()->rect().contains(pos))
+        return;
+    const QModelIndex item = indexAt(pos);
+    if (item.isValid())
+        ListView1_ItemClick(item);
+}
+
+void ListView1::mouseMoveEvent(QMouseEvent* event) {
+    // Qt's own drag-selection is left out: moving with a button down is
+    // the reordering drag.
+    ListView1_MouseMove(event->position().toPoint());
+}
+
+void ListView1::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    // Every release ends the drag, also one outside the list, so the flag
+    // never stays set while the pointer merely passes over the entries.
+    ListView1_MouseUp();
+    if (event->button() == Qt::LeftButton &&
+        viewport()->rect().contains(event->position().toPoint()))
+        ListView1_Click();
+}
+
+void ListView1::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double-click neither starts a drag nor changes the
+    // selection: it removes the entry the first click selected.
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        ListView1_DblClick();
+}
+
+void ListView1::keyPressEvent(QKeyEvent* event) {
+    ListView1_KeyDown(event->key(), event->modifiers());
+    if (event->key() == Qt::Key_Delete) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include <functional>
@@ -9,27 +10,67 @@ namespace Platform {
 class WindowServices;
 }
 
-// The one-column report view of the input list. (Its mouse, key and preview
-// behaviour comes with the input list work.)
+// The one-column report view of the input list: preview on click, removal by
+// Delete or double-click, and reordering by dragging entries with the mouse.
 class ListView1 : public QTreeView {
     Q_OBJECT
-public:
+  public:
     ListView1(InputList* list, Platform::WindowServices& services, QWidget* parent = nullptr);
 
     InputList* inputList() const { return m_list; }
     // Asked before removal and clearing: the window shows the busy mark.
     void setBusyQuery(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
 
-signals:
+    // "Clear List": empties the list unless the window is busy. The preview
+    // keeps its text.
+    void clearList();
+
+    // Host folder that holds drag.ico; the program's folder unless changed.
+    void setProgramFolder(const QString& hostFolder) { m_programFolder = hostFolder; }
+    const QString& programFolder() const { return m_programFolder; }
+
+    // Drag state, for the window and the tests.
+    bool dragFlag() const { return m_dragFlag; }
+    // 1-based position of the entry that follows the pointer, 0 when none.
+    int draggedPosition() const;
+    // 1-based position of the selected entry, 0 when none.
+    int selectedPosition() const;
+
+    // The list's event handlers; the Qt event overrides below call them.
+    void ListView1_MouseDown();
+    void ListView1_ItemClick(const QModelIndex& item);
+    void ListView1_MouseMove(const QPoint& viewportPos);
+    void ListView1_MouseUp();
+    void ListView1_Click();
+    void ListView1_DblClick();
+    void ListView1_KeyDown(int key, Qt::KeyboardModifiers shift);
+
+  signals:
     // The text the preview box should show (a click on an entry).
     void previewText(const QString& text);
     // The pointer moved over the list (the window's pointer policy resets).
     void pointerMoved();
 
-protected:
+  protected:
     bool isBusy() const { return m_isBusy && m_isBusy(); }
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     InputList* m_list;
     Platform::WindowServices& m_services;
     std::function<bool()> m_isBusy;
+
+  private:
+    void removeSelected();
+    void showDragCursor();
+
+    QString m_programFolder;
+    bool m_dragFlag = false;
+    // Follows its entry through removals above it; invalid once the entry
+    // itself is removed or the list cleared.
+    QPersistentModelIndex m_dragged;
 };
