@@ -50,7 +50,9 @@ void createFolder(const QString& path)
     if (::mkdir(host.constData(), 0777) == 0)
         return;
     const int err = errno;
-    if (err == EEXIST)
+    // An over-long path is refused outright rather than as a missing parent,
+    // so the parents are not made for a folder that can never exist.
+    if (err == EEXIST || err == ENAMETOOLONG)
         throw FsError::accessError();
     throw FsError::fromErrno(err, false);
 }
@@ -93,8 +95,17 @@ QByteArray readFile(const QString& path)
     const QByteArray host = hostPathOrThrow(path);
     // O_NONBLOCK: opening a pipe with no writer must not wait for one.
     const int fd = ::open(host.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw FsError::fromErrno(errno, true);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) {
+            // A missing folder on the way is "Path not found", as on Windows.
+            const qsizetype slash = host.lastIndexOf('/');
+            struct stat parent {};
+            if (slash > 0 && ::stat(host.left(slash).constData(), &parent) != 0)
+                throw FsError::pathNotFound();
+        }
+        throw FsError::fromErrno(err, true);
+    }
     FdCloser closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)

@@ -1,0 +1,178 @@
+#include "platform/file_system.h"
+#include "platform/fs_error.h"
+#include "support/test_drive.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Fs = Platform::Fs;
+
+namespace {
+int errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Platform::FsError& e) {
+        return e.number();
+    }
+    return 0;
+}
+} // namespace
+
+class TstFileSystem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createFolderErrors_data();
+    void createFolderErrors();
+    void attributes_data();
+    void attributes();
+    void readFile_data();
+    void readFile();
+    void readFileContent();
+    void listFolderOrder();
+    void regularFile_data();
+    void regularFile();
+};
+
+// Setting up: C:\file is a file, C:\dir a folder.
+void TstFileSystem::createFolderErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+    QTest::newRow("new") << "C:\\dir\\new" << 0;
+    QTest::newRow("parent missing") << "C:\\missing\\new" << 76;
+    QTest::newRow("file in the way of a parent") << "C:\\file\\new" << 76;
+    QTest::newRow("exists as folder") << "C:\\dir" << 75;
+    QTest::newRow("exists as file") << "C:\\file" << 75;
+    QTest::newRow("invalid name") << "C:\\dir\\a?b" << 52;
+    QTest::newRow("missing drive") << "R:\\x" << 76;
+    QTest::newRow("UNC") << "\\\\host\\share\\x" << 68;
+    QTest::newRow("empty") << "" << 76;
+    QTest::newRow("name too long") << "C:\\dir\\" + QString(300, 'n') << 75;
+}
+
+void TstFileSystem::createFolderErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    TestDrive drive;
+    drive.writeFile("file", "x");
+    drive.makeFolder("dir");
+    QCOMPARE(errorOf([&] { Fs::createFolder(path); }), error);
+    if (error == 0)
+        QVERIFY(drive.isFolder("dir/new"));
+}
+
+void TstFileSystem::attributes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("attributes");
+    QTest::newRow("folder") << "C:\\dir" << 16;
+    QTest::newRow("file") << "C:\\file.txt" << 32;
+    QTest::newRow("dot-file") << "C:\\.hidden" << 34;
+    QTest::newRow("dot-folder") << "C:\\.cfg" << 18;
+    QTest::newRow("link to folder") << "C:\\dirlink" << 1040;
+    QTest::newRow("link to file") << "C:\\filelink" << 1056;
+    QTest::newRow("drive root") << "C:\\" << 16;
+}
+
+void TstFileSystem::attributes()
+{
+    QFETCH(QString, path);
+    QFETCH(int, attributes);
+    TestDrive drive;
+    drive.makeFolder("dir");
+    drive.makeFolder(".cfg");
+    drive.writeFile("file.txt", "x");
+    drive.writeFile(".hidden", "x");
+    QVERIFY(QFile::link(drive.host("dir"), drive.host("dirlink")));
+    QVERIFY(QFile::link(drive.host("file.txt"), drive.host("filelink")));
+    QCOMPARE(Fs::attributes(path), attributes);
+}
+
+void TstFileSystem::readFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing file") << "C:\\nope.txt" << 53;
+    QTest::newRow("missing folder on the way") << "C:\\nope\\a.txt" << 76;
+    QTest::newRow("through a file") << "C:\\file.txt\\a.txt" << 76;
+    QTest::newRow("folder") << "C:\\dir" << 75;
+    QTest::newRow("named pipe") << "C:\\fifo" << 75;
+    QTest::newRow("device") << "Z:\\dev\\zero" << 75;
+    QTest::newRow("missing drive") << "K:\\a.txt" << 76;
+}
+
+void TstFileSystem::readFile()
+{
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    TestDrive drive;
+    drive.makeFolder("dir");
+    drive.writeFile("file.txt", "x");
+    QCOMPARE(::mkfifo(QFile::encodeName(drive.host("fifo")).constData(), 0600), 0);
+    QCOMPARE(errorOf([&] { Fs::readFile(path); }), error);
+}
+
+void TstFileSystem::readFileContent()
+{
+    TestDrive drive;
+    QByteArray bytes("a\r\nb\0c", 6);
+    drive.writeFile("f.bin", bytes);
+    QCOMPARE(Fs::readFile("C:\\f.bin"), bytes);
+    drive.writeFile("empty", QByteArray());
+    QCOMPARE(Fs::readFile("C:\\empty"), QByteArray());
+}
+
+void TstFileSystem::listFolderOrder()
+{
+    TestDrive drive;
+    for (const char* n : {"b.txt", "A.txt", "_x", "a2", "C"})
+        drive.writeFile(QString("d/") + n, "x");
+    drive.makeFolder("d/B");
+    QVERIFY(QFile::link(drive.host("d/B"), drive.host("d/linkdir")));
+    const auto entries = Fs::listFolder("C:\\d");
+    QStringList names;
+    QList<bool> folders;
+    for (const auto& e : entries) {
+        names << e.name;
+        folders << e.isFolder;
+    }
+    // NTFS compares upper-cased names code by code: "_" comes after the letters.
+    QCOMPARE(names, (QStringList{"A.txt", "a2", "B", "b.txt", "C", "linkdir", "_x"}));
+    QCOMPARE(folders, (QList<bool>{false, false, true, false, false, true, false}));
+    QCOMPARE(errorOf([&] { Fs::listFolder("C:\\nope"); }), 76);
+    QCOMPARE(errorOf([&] { Fs::listFolder("C:\\d\\C"); }), 76);
+}
+
+void TstFileSystem::regularFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("regular");
+    QTest::newRow("file") << "C:\\file.txt" << true;
+    QTest::newRow("hidden file") << "C:\\.h" << true;
+    QTest::newRow("folder") << "C:\\dir" << false;
+    QTest::newRow("missing") << "C:\\nope" << false;
+    QTest::newRow("pipe") << "C:\\fifo" << false;
+    QTest::newRow("device") << "Z:\\dev\\null" << false;
+    QTest::newRow("UNC") << "\\\\s\\x" << false;
+}
+
+void TstFileSystem::regularFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, regular);
+    TestDrive drive;
+    drive.makeFolder("dir");
+    drive.writeFile("file.txt", "x");
+    drive.writeFile(".h", "x");
+    QCOMPARE(::mkfifo(QFile::encodeName(drive.host("fifo")).constData(), 0600), 0);
+    QCOMPARE(Fs::isRegularFile(path), regular);
+}
+
+QTEST_GUILESS_MAIN(TstFileSystem)
+#include "tst_file_system.moc"
