@@ -34,7 +34,6 @@ ListView1::ListView1(InputList* list, Platform::WindowServices& services, QWidge
     // Entries are reordered by our own drag steps and never dragged out;
     // drops of files are left to the drop handling.
     setDragEnabled(false);
-    setAutoScroll(false);
     // Long paths are cut at the column's edge; the user widens the column.
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -91,8 +90,12 @@ void ListView1::ListView1_MouseMove(const QPoint& viewportPos) {
     m_list->setEntry(draggedPos, m_list->entry(hoveredPos));
     m_list->setEntry(hoveredPos, s);
     const QModelIndex target = m_list->index(hoveredPos - 1);
+    // Only the rule below scrolls during a drag, not Qt's follow-the-current.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
+    setAutoScroll(autoScrolls);
     m_dragged = QPersistentModelIndex(target);
 
     const int y = m_services.cursorPos().y();
