@@ -1,0 +1,288 @@
+#include "core/creation_run.h"
+#include "core/help_message.h"
+#include "platform/scripted_window_services.h"
+#include "support/test_drive.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+using Platform::ScriptedWindowServices;
+using WS = Platform::WindowServices;
+using Kind = ScriptedWindowServices::Call::Kind;
+
+class TestCreationRun : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
+    void init();
+    void cleanup();
+
+    void emptyList();
+    void firstLineFails_data();
+    void firstLineFails();
+    void helpOfferedDuringRunOpensThePage();
+    void folders_data();
+    void folders();
+    void sameFolderTwice();
+    void relativePaths();
+    void unreadableListFile_data();
+    void unreadableListFile();
+    void busyRunIsIgnored();
+
+  private:
+    // Writes a list file below C:\lists and gives its program-notation path.
+    QString listFile(const QString& name, const QByteArray& content);
+    void run(const QStringList& entries);
+    // Every folder below C:\ (the lists and the current directory left
+    // out, but not what was made inside it), as sorted relative paths.
+    QStringList folderTree() const;
+
+    std::unique_ptr<TestDrive> m_drive;
+    ScriptedWindowServices m_services;
+    QString m_oldCurrent;
+};
+
+void TestCreationRun::init() {
+    m_drive = std::make_unique<TestDrive>();
+    QVERIFY(m_drive->isValid());
+    m_services.clear();
+    // Relative paths land here, never in the build tree.
+    m_oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_drive->makeFolder("cwd")));
+}
+
+void TestCreationRun::cleanup() {
+    QDir::setCurrent(m_oldCurrent);
+    m_drive.reset();
+}
+
+QString TestCreationRun::listFile(const QString& name, const QByteArray& content) {
+    m_drive->writeFile("lists/" + name, content);
+    return "C:\\lists\\" + name;
+}
+
+void TestCreationRun::run(const QStringList& entries) {
+    const std::vector<QString> list(entries.begin(), entries.end());
+    bool busy = false;
+    Core::runCreation(list, m_services, busy);
+    QVERIFY(!busy);
+}
+
+QStringList TestCreationRun::folderTree() const {
+    const QString root = m_drive->hostRoot();
+    QStringList out;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir(root).relativeFilePath(it.next());
+        if (rel != "cwd" && rel != "lists" && !rel.startsWith("lists/"))
+            out << rel;
+    }
+    out.sort();
+    return out;
+}
+
+void TestCreationRun::emptyList() {
+    run({});
+    const auto calls = m_services.calls;
+    QCOMPARE(calls.size(), size_t(2));
+    QCOMPARE(m_services.messageTexts(), (QStringList{"No files added.", "Done."}));
+    for (const auto& c : calls) {
+        QCOMPARE(c.buttons, WS::Buttons::Ok);
+        QCOMPARE(c.icon, WS::Icon::None);
+        QCOMPARE(c.title, QString());
+        QCOMPARE(c.shownTitle, QStringLiteral("Brimwell"));
+    }
+}
+
+void TestCreationRun::firstLineFails_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("empty first line") << QByteArray("\r\nC:\\bad\\a");
+    QTest::newRow("blank first line") << QByteArray("   \r\nC:\\bad\\a");
+    QTest::newRow("one character") << QByteArray("C\r\nC:\\bad\\a");
+    QTest::newRow("digit before colon") << QByteArray("1:\\bad\r\nC:\\bad\\a");
+    QTest::newRow("space before drive") << QByteArray(" C:\\bad\r\n");
+    QTest::newRow("quote before drive") << QByteArray("\"C:\\bad\"\r\n");
+    QTest::newRow("UNC path") << QByteArray("\\\\server\\share\\bad\r\n");
+    QTest::newRow("bare folder names") << QByteArray("newfolder1\r\nnewfolder2\r\n");
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                         "C:\\bad\r\n");
+    QTest::newRow("UTF-16 file") << QByteArray("\xFF\xFE"
+                                               "C\0:\0\\\0b\0",
+                                               10);
+}
+
+// A failing file stops the whole run: nothing of the good file before it is
+// made, the entries after it are not even read, and no "Done.".
+void TestCreationRun::firstLineFails() {
+    QFETCH(QByteArray, content);
+    const QString good = listFile("good.txt", "C:\\made\\one\r\nC:\\made\\two\r\n");
+    const QString bad = listFile("bad.txt", content);
+
+    run({good, bad, "C:\\lists\\missing.txt", good});
+
+    QCOMPARE(m_services.messageTexts(),
+             (QStringList{Core::helpMessageText(), "Would you like to see the help file?"}));
+    QVERIFY(m_services.callsOf(Kind::ShellOpen).empty());
+    QCOMPARE(folderTree(), QStringList());
+}
+
+void TestCreationRun::helpOfferedDuringRunOpensThePage() {
+    m_services.answers.push_back(WS::Answer::Yes);
+    run({listFile("bad.txt", "newfolder1\r\n")});
+    const auto opens = m_services.callsOf(Kind::ShellOpen);
+    QCOMPARE(opens.size(), size_t(1));
+    QCOMPARE(opens[0].target, QStringLiteral("https://brimwell.example/help/"));
+    QVERIFY(!m_services.messageTexts().contains("Done."));
+}
+
+void TestCreationRun::folders_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected");
+
+    // First lines that pass the test.
+    QTest::newRow("drive only") << QByteArray("C:\r\nC:\\a") << QStringList{"a"};
+    QTest::newRow("lower-case drive") << QByteArray("c:\\a\r\n") << QStringList{"a"};
+    QTest::newRow("drive root") << QByteArray("C:\\\r\nC:\\a") << QStringList{"a"};
+    QTest::newRow("any character but a digit") << QByteArray("#:\r\nC:\\a") << QStringList{"a"};
+    QTest::newRow("parents made too")
+        << QByteArray("C:\\Test\\One\\\r\n") << QStringList{"Test", "Test/One"};
+    QTest::newRow("LF breaks, no final break")
+        << QByteArray("C:\\a\nC:\\b") << QStringList{"a", "b"};
+
+    // Trailing backslashes.
+    QTest::newRow("two trailing backslashes") << QByteArray("C:\\a\\\\\r\n") << QStringList{"a"};
+    QTest::newRow("backslash then space")
+        << QByteArray("C:\\a\\b\\ \r\n") << QStringList{"a", "a/b"};
+
+    // Cleaning.
+    QTest::newRow("question mark deleted") << QByteArray("C:\\x?y\r\n") << QStringList{"xy"};
+    QTest::newRow("apostrophe deleted") << QByteArray("C:\\it's\r\n") << QStringList{"its"};
+    QTest::newRow("angle brackets deleted") << QByteArray("C:\\<a>b\r\n") << QStringList{"ab"};
+    QTest::newRow("forward slashes deleted") << QByteArray("C:\\a/b/c\r\n") << QStringList{"abc"};
+    QTest::newRow("quoted path on a later line")
+        << QByteArray("C:\\a\r\n\"C:\\b c\"\r\n") << QStringList{"a", "b c"};
+    QTest::newRow("spaces round a later line")
+        << QByteArray("C:\\a\r\n   C:\\b\\c   \r\n") << QStringList{"a", "b", "b/c"};
+    QTest::newRow("blank lines skipped")
+        << QByteArray("C:\\a\r\n\r\n     \r\nC:\\b\r\n") << QStringList{"a", "b"};
+
+    // Silently nothing.
+    QTest::newRow("asterisk") << QByteArray("C:\\a*b\r\nC:\\z") << QStringList{"z"};
+    QTest::newRow("vertical bar") << QByteArray("C:\\a|b\r\nC:\\z") << QStringList{"z"};
+    QTest::newRow("missing drive") << QByteArray("Q:\\x\r\nC:\\z") << QStringList{"z"};
+    QTest::newRow("existing file") << QByteArray("C:\\file\r\nC:\\z") << QStringList{"z"};
+    QTest::newRow("file in the way") << QByteArray("C:\\file\\sub\r\nC:\\z") << QStringList{"z"};
+    QTest::newRow("only slashes") << QByteArray("C:\\z\r\n///\r\n") << QStringList{"z"};
+    QTest::newRow("only a tab") << QByteArray("C:\\z\r\n\t\r\n") << QStringList{"z"};
+    QTest::newRow("UNC on a later line")
+        << QByteArray("C:\\z\r\n\\\\server\\share\\x\r\n") << QStringList{"z"};
+    QTest::newRow("drive only on a later line")
+        << QByteArray("C:\\z\r\nC:\\\r\nC:\r\n") << QStringList{"z"};
+}
+
+void TestCreationRun::folders() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+    m_drive->writeFile("file", "not a folder");
+
+    run({listFile("list.txt", content)});
+
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    QCOMPARE(folderTree(), expected);
+    QVERIFY(QFileInfo(m_drive->host("file")).isFile());
+    QCOMPARE(QDir(m_drive->host("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestCreationRun::sameFolderTwice() {
+    const QString one = listFile("one.txt", "C:\\same\r\nC:\\same\\\r\n");
+    const QString two = listFile("two.txt", "C:\\same\r\nC:\\other\r\n");
+    m_drive->makeFolder("other");
+
+    run({one, two, one});
+
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    QCOMPARE(folderTree(), (QStringList{"other", "same"}));
+}
+
+void TestCreationRun::relativePaths() {
+    run({listFile("list.txt", "C:\\a\r\nrel\\sub\r\n")});
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    QVERIFY(QFileInfo(m_drive->host("cwd/rel/sub")).isDir());
+    QCOMPARE(folderTree(), (QStringList{"a", "cwd/rel", "cwd/rel/sub"}));
+}
+
+void TestCreationRun::unreadableListFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("report");
+
+    // Written out in full on purpose: the report is a user-visible text.
+    QTest::newRow("removed after listing")
+        << "missing"
+        << "File not found\r\n"
+           "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
+           "Please email screenshot of this message to support@brimwell.example";
+    QTest::newRow("a folder")
+        << "folder"
+        << "Path/File access error\r\n"
+           "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
+           "Please email screenshot of this message to support@brimwell.example";
+    QTest::newRow("no permission")
+        << "mode 000"
+        << "Permission denied\r\n"
+           "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
+           "Please email screenshot of this message to support@brimwell.example";
+}
+
+// The report comes at once, the other entries (before and after) still make
+// their folders, and the run ends with "Done.".
+void TestCreationRun::unreadableListFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, report);
+    if (kind == "mode 000" && ::geteuid() == 0)
+        QSKIP("root reads a file of mode 000");
+
+    const QString before = listFile("before.txt", "C:\\before\r\n");
+    const QString after = listFile("after.txt", "C:\\after\r\n");
+    QString broken = "C:\\lists\\broken.txt";
+    if (kind == "folder")
+        m_drive->makeFolder("lists/broken.txt");
+    if (kind == "mode 000") {
+        listFile("broken.txt", "C:\\secret\r\n");
+        QVERIFY(QFile::setPermissions(m_drive->host("lists/broken.txt"), QFile::Permissions()));
+    }
+
+    run({before, broken, after});
+
+    const auto boxes = m_services.callsOf(Kind::MessageBox);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0].text, report);
+    QCOMPARE(boxes[0].buttons, WS::Buttons::Ok);
+    QCOMPARE(boxes[0].icon, WS::Icon::Warning);
+    QCOMPARE(boxes[0].title, QStringLiteral("Application Error"));
+    QCOMPARE(boxes[1].text, QStringLiteral("Done."));
+    QCOMPARE(boxes[1].icon, WS::Icon::None);
+    QCOMPARE(folderTree(), (QStringList{"after", "before"}));
+}
+
+void TestCreationRun::busyRunIsIgnored() {
+    const std::vector<QString> list{listFile("list.txt", "C:\\a\r\n")};
+    bool busy = true;
+    Core::runCreation(list, m_services, busy);
+    QVERIFY(busy);
+    QVERIFY(m_services.calls.empty());
+    QCOMPARE(folderTree(), QStringList());
+
+    const std::vector<QString> none;
+    Core::runCreation(none, m_services, busy);
+    QVERIFY(m_services.calls.empty());
+}
+
+QTEST_GUILESS_MAIN(TestCreationRun)
+#include "tst_creation_run.moc"
