@@ -10,7 +10,8 @@ namespace Core {
 namespace {
 
 // Blank means nothing but spaces; a tab is not a space.
-bool isBlank(const QString& line) {
+bool isBlank(const QString& line)
+{
     for (const QChar c : line) {
         if (c != u' ')
             return false;
@@ -20,7 +21,8 @@ bool isBlank(const QString& line) {
 
 // Deletes every occurrence of one character, in place; leaves a string that
 // does not hold it untouched.
-void removeAll(QString& s, char16_t c) {
+void removeAll(QString& s, char16_t c)
+{
     qsizetype out = s.indexOf(QChar(c));
     if (out < 0)
         return;
@@ -34,7 +36,8 @@ void removeAll(QString& s, char16_t c) {
 }
 
 // Takes spaces (only spaces) off both ends, in place.
-void trimSpaces(QString& s) {
+void trimSpaces(QString& s)
+{
     qsizetype end = s.size();
     while (end > 0 && s.at(end - 1) == u' ')
         --end;
@@ -47,7 +50,8 @@ void trimSpaces(QString& s) {
         s.remove(0, begin);
 }
 
-bool passesFirstLineTest(const QString& line) {
+bool passesFirstLineTest(const QString& line)
+{
     return Main::IsNonNumeric(line.left(1)) && line.size() >= 2 && line.at(1) == u':';
 }
 
@@ -57,7 +61,8 @@ bool passesFirstLineTest(const QString& line) {
 // error report and the run goes on. A test whose step fails counts as passed,
 // so each test's result starts out as the answer that takes its branch.
 void runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                 bool& busy) {
+                 bool& busy)
+{
     ErrorTrap trap(services, QStringLiteral("Form1.PushButton2_Click"));
 
     bool wasBusy = true;

@@ -5,7 +5,8 @@
 
 namespace Core {
 
-QString helpMessageText() {
+QString helpMessageText()
+{
     return QStringLiteral("The *contents* of your text files should look like:\r"
                           "C:\\test\\newfolder1\r"
                           "C:\\test\\newfolder2\r"
@@ -20,7 +21,8 @@ QString helpMessageText() {
            QString::fromUtf16(Product::kUacPageAddress) + QStringLiteral("\r\r");
 }
 
-void showHelpMessage(Platform::WindowServices& services) {
+void showHelpMessage(Platform::WindowServices& services)
+{
     using WS = Platform::WindowServices;
     ErrorTrap trap(services, QStringLiteral("Form1.PushButton1_Click"));
 

@@ -7,7 +7,8 @@
 
 namespace RFTSFSO {
 
-std::vector<QString> ReadLines(const QString& path) {
+std::vector<QString> ReadLines(const QString& path)
+{
     const QByteArray bytes = Platform::Fs::readFile(path);
     std::vector<QString> lines;
     const char* const begin = bytes.constData();
@@ -28,7 +29,8 @@ std::vector<QString> ReadLines(const QString& path) {
     return lines;
 }
 
-std::vector<QString> ReadWholeFile(const QString& path) {
+std::vector<QString> ReadWholeFile(const QString& path)
+{
     const QByteArray bytes = Platform::Fs::readFile(path);
     std::vector<QString> pieces;
     pieces.reserve(size_t(bytes.size() / kPieceLength + 1));

@@ -16,7 +16,7 @@ using Kind = ScriptedWindowServices::Call::Kind;
 
 class TestCreationRun : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
     void init();
     void cleanup();
@@ -33,7 +33,7 @@ class TestCreationRun : public QObject {
     void unreadableListFile();
     void busyRunIsIgnored();
 
-  private:
+private:
     // Writes a list file below C:\lists and gives its program-notation path.
     QString listFile(const QString& name, const QByteArray& content);
     void run(const QStringList& entries);
@@ -46,7 +46,8 @@ class TestCreationRun : public QObject {
     QString m_oldCurrent;
 };
 
-void TestCreationRun::init() {
+void TestCreationRun::init()
+{
     m_drive = std::make_unique<TestDrive>();
     QVERIFY(m_drive->isValid());
     m_services.clear();
@@ -55,24 +56,28 @@ void TestCreationRun::init() {
     QVERIFY(QDir::setCurrent(m_drive->makeFolder("cwd")));
 }
 
-void TestCreationRun::cleanup() {
+void TestCreationRun::cleanup()
+{
     QDir::setCurrent(m_oldCurrent);
     m_drive.reset();
 }
 
-QString TestCreationRun::listFile(const QString& name, const QByteArray& content) {
+QString TestCreationRun::listFile(const QString& name, const QByteArray& content)
+{
     m_drive->writeFile("lists/" + name, content);
     return "C:\\lists\\" + name;
 }
 
-void TestCreationRun::run(const QStringList& entries) {
+void TestCreationRun::run(const QStringList& entries)
+{
     const std::vector<QString> list(entries.begin(), entries.end());
     bool busy = false;
     Core::runCreation(list, m_services, busy);
     QVERIFY(!busy);
 }
 
-QStringList TestCreationRun::folderTree() const {
+QStringList TestCreationRun::folderTree() const
+{
     const QString root = m_drive->hostRoot();
     QStringList out;
     QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -86,7 +91,8 @@ QStringList TestCreationRun::folderTree() const {
     return out;
 }
 
-void TestCreationRun::emptyList() {
+void TestCreationRun::emptyList()
+{
     run({});
     const auto calls = m_services.calls;
     QCOMPARE(calls.size(), size_t(2));
@@ -99,7 +105,8 @@ void TestCreationRun::emptyList() {
     }
 }
 
-void TestCreationRun::firstLineFails_data() {
+void TestCreationRun::firstLineFails_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("empty first line") << QByteArray("\r\nC:\\bad\\a");
@@ -119,7 +126,8 @@ void TestCreationRun::firstLineFails_data() {
 
 // A failing file stops the whole run: nothing of the good file before it is
 // made, the entries after it are not even read, and no "Done.".
-void TestCreationRun::firstLineFails() {
+void TestCreationRun::firstLineFails()
+{
     QFETCH(QByteArray, content);
     const QString good = listFile("good.txt", "C:\\made\\one\r\nC:\\made\\two\r\n");
     const QString bad = listFile("bad.txt", content);
@@ -132,7 +140,8 @@ void TestCreationRun::firstLineFails() {
     QCOMPARE(folderTree(), QStringList());
 }
 
-void TestCreationRun::helpOfferedDuringRunOpensThePage() {
+void TestCreationRun::helpOfferedDuringRunOpensThePage()
+{
     m_services.answers.push_back(WS::Answer::Yes);
     run({listFile("bad.txt", "newfolder1\r\n")});
     const auto opens = m_services.callsOf(Kind::ShellOpen);
@@ -141,7 +150,8 @@ void TestCreationRun::helpOfferedDuringRunOpensThePage() {
     QVERIFY(!m_services.messageTexts().contains("Done."));
 }
 
-void TestCreationRun::folders_data() {
+void TestCreationRun::folders_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("expected");
 
@@ -186,7 +196,8 @@ void TestCreationRun::folders_data() {
         << QByteArray("C:\\z\r\nC:\\\r\nC:\r\n") << QStringList{"z"};
 }
 
-void TestCreationRun::folders() {
+void TestCreationRun::folders()
+{
     QFETCH(QByteArray, content);
     QFETCH(QStringList, expected);
     m_drive->writeFile("file", "not a folder");
@@ -200,7 +211,8 @@ void TestCreationRun::folders() {
              QStringList());
 }
 
-void TestCreationRun::sameFolderTwice() {
+void TestCreationRun::sameFolderTwice()
+{
     const QString one = listFile("one.txt", "C:\\same\r\nC:\\same\\\r\n");
     const QString two = listFile("two.txt", "C:\\same\r\nC:\\other\r\n");
     m_drive->makeFolder("other");
@@ -211,14 +223,16 @@ void TestCreationRun::sameFolderTwice() {
     QCOMPARE(folderTree(), (QStringList{"other", "same"}));
 }
 
-void TestCreationRun::relativePaths() {
+void TestCreationRun::relativePaths()
+{
     run({listFile("list.txt", "C:\\a\r\nrel\\sub\r\n")});
     QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
     QVERIFY(QFileInfo(m_drive->host("cwd/rel/sub")).isDir());
     QCOMPARE(folderTree(), (QStringList{"a", "cwd/rel", "cwd/rel/sub"}));
 }
 
-void TestCreationRun::unreadableListFile_data() {
+void TestCreationRun::unreadableListFile_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("report");
 
@@ -242,7 +256,8 @@ void TestCreationRun::unreadableListFile_data() {
 
 // The report comes at once, the other entries (before and after) still make
 // their folders, and the run ends with "Done.".
-void TestCreationRun::unreadableListFile() {
+void TestCreationRun::unreadableListFile()
+{
     QFETCH(QString, kind);
     QFETCH(QString, report);
     if (kind == "mode 000" && ::geteuid() == 0)
@@ -271,7 +286,8 @@ void TestCreationRun::unreadableListFile() {
     QCOMPARE(folderTree(), (QStringList{"after", "before"}));
 }
 
-void TestCreationRun::busyRunIsIgnored() {
+void TestCreationRun::busyRunIsIgnored()
+{
     const std::vector<QString> list{listFile("list.txt", "C:\\a\r\n")};
     bool busy = true;
     Core::runCreation(list, m_services, busy);

@@ -30,7 +30,7 @@ const QString kHelpText = QStringLiteral(
 
 class TestHelpMessage : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
     void text();
     void answers_data();
@@ -38,12 +38,14 @@ class TestHelpMessage : public QObject {
     void failedStepIsReportedAndTheRestRuns();
 };
 
-void TestHelpMessage::text() {
+void TestHelpMessage::text()
+{
     QCOMPARE(Core::helpMessageText(), kHelpText);
     QVERIFY(!Core::helpMessageText().contains(u'\n'));
 }
 
-void TestHelpMessage::answers_data() {
+void TestHelpMessage::answers_data()
+{
     QTest::addColumn<WS::Answer>("answer");
     QTest::addColumn<QStringList>("opened");
     QTest::newRow("Yes opens the help page")
@@ -51,7 +53,8 @@ void TestHelpMessage::answers_data() {
     QTest::newRow("No opens nothing") << WS::Answer::No << QStringList{};
 }
 
-void TestHelpMessage::answers() {
+void TestHelpMessage::answers()
+{
     QFETCH(WS::Answer, answer);
     QFETCH(QStringList, opened);
     ScriptedWindowServices services;
@@ -81,7 +84,8 @@ void TestHelpMessage::answers() {
 
 // The first box fails: the report names the handler and step 102, then the
 // question still comes and its answer is honoured.
-void TestHelpMessage::failedStepIsReportedAndTheRestRuns() {
+void TestHelpMessage::failedStepIsReportedAndTheRestRuns()
+{
     ScriptedWindowServices services;
     services.answers.push_back(WS::Answer::Yes);
     bool thrown = false;

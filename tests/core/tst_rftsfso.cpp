@@ -9,11 +9,13 @@
 
 namespace {
 
-QStringList toList(const std::vector<QString>& v) {
+QStringList toList(const std::vector<QString>& v)
+{
     return QStringList(v.begin(), v.end());
 }
 
-QByteArray bytes(const char* s, qsizetype n) {
+QByteArray bytes(const char* s, qsizetype n)
+{
     return QByteArray(s, n);
 }
 
@@ -21,7 +23,7 @@ QByteArray bytes(const char* s, qsizetype n) {
 
 class TestRftsfso : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void readLines_data();
     void readLines();
     void readWholeFile_data();
@@ -30,7 +32,8 @@ class TestRftsfso : public QObject {
     void failures();
 };
 
-void TestRftsfso::readLines_data() {
+void TestRftsfso::readLines_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("lines");
 
@@ -67,7 +70,8 @@ void TestRftsfso::readLines_data() {
         << QStringList{QString::fromUtf16(u"\u20AC\u0081\u0178\u00E9")};
 }
 
-void TestRftsfso::readLines() {
+void TestRftsfso::readLines()
+{
     QFETCH(QByteArray, content);
     QFETCH(QStringList, lines);
     TestDrive drive;
@@ -76,7 +80,8 @@ void TestRftsfso::readLines() {
     QCOMPARE(toList(RFTSFSO::ReadLines("C:\\list.txt")), lines);
 }
 
-void TestRftsfso::readWholeFile_data() {
+void TestRftsfso::readWholeFile_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("pieces");
 
@@ -95,7 +100,8 @@ void TestRftsfso::readWholeFile_data() {
         << QStringList{QString::fromUtf16(u"\u00EF\u00BB\u00BFa\u0000\u20AC", 6)};
 }
 
-void TestRftsfso::readWholeFile() {
+void TestRftsfso::readWholeFile()
+{
     QFETCH(QByteArray, content);
     QFETCH(QStringList, pieces);
     TestDrive drive;
@@ -104,7 +110,8 @@ void TestRftsfso::readWholeFile() {
     QCOMPARE(toList(RFTSFSO::ReadWholeFile("C:\\list.txt")), pieces);
 }
 
-void TestRftsfso::failures_data() {
+void TestRftsfso::failures_data()
+{
     QTest::addColumn<bool>("wholeFile");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("number");
@@ -122,7 +129,8 @@ void TestRftsfso::failures_data() {
     }
 }
 
-void TestRftsfso::failures() {
+void TestRftsfso::failures()
+{
     QFETCH(bool, wholeFile);
     QFETCH(QString, kind);
     QFETCH(int, number);
