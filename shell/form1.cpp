@@ -1,7 +1,356 @@
 #include "shell/form1.h"
 
-Form1::Form1(QWidget* parent) : QWidget(parent)
+#include "core/creation_run.h"
+#include "core/error_trap.h"
+#include "core/help_message.h"
+#include "core/path_helpers.h"
+#include "core/product.h"
+#include "inputlist/input_list.h"
+#include "inputlist/list_view1.h"
+#include "platform/cursor_file.h"
+#include "platform/file_system.h"
+#include "platform/host_paths.h"
+#include "platform/twips.h"
+#include "platform/window_services.h"
+#include "shell/app_icon.h"
+#include "shell/application_title.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTime>
+
+#include <random>
+
+using Platform::twipsRect;
+
+namespace {
+
+// A fresh generator seeded from the time of day, one draw from 1 to 100.
+int timeSeededDraw()
 {
-    setWindowTitle(QStringLiteral("Brimwell"));
-    setFixedSize(536, 416);
+    std::mt19937 generator(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay()));
+    return std::uniform_int_distribution<int>(1, 100)(generator);
+}
+
+QFont arial(qreal points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+Form1::Form1(Platform::WindowServices& services, DrawSource draw, CloseAction closeAction,
+             QWidget* parent)
+    : QWidget(parent), m_services(services),
+      m_draw(draw ? std::move(draw) : DrawSource(timeSeededDraw)),
+      m_closeAction(std::move(closeAction)), m_programFolder(QCoreApplication::applicationDirPath())
+{
+    setObjectName(QStringLiteral("Form1"));
+    // Placeholder until Form_Load sets the product name.
+    setWindowTitle(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Platform::twipsToPixels(8040), Platform::twipsToPixels(6240));
+    setFont(arial(9));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+    buildControls();
+    m_listView->setProgramFolder(m_programFolder);
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    m_list = new InputList(this);
+
+    static const char* const captions[6] = {
+        "Help",
+        "Start Creating Folders",
+        "Add All Text File(s) In Folder",
+        "Add Text File(s)",
+        "Clear List",
+        "Load Sample/Example Files",
+    };
+    static const QRect places[6] = {
+        twipsRect(120, 120, 7800, 405),   twipsRect(120, 5715, 7800, 405),
+        twipsRect(4080, 3250, 3840, 405), twipsRect(120, 3250, 3840, 405),
+        twipsRect(120, 3760, 3840, 405),  twipsRect(4080, 3760, 3840, 405),
+    };
+    for (int i = 0; i < 6; ++i) {
+        auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
+        button->setObjectName(QStringLiteral("PushButton%1").arg(i + 1));
+        button->setGeometry(places[i]);
+        button->setFont(arial(11.25));
+        button->setAutoDefault(false);
+        m_buttons[size_t(i)] = button;
+    }
+    connect(m_buttons[0], &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(m_buttons[1], &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(m_buttons[2], &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(m_buttons[3], &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(m_buttons[4], &QPushButton::clicked, this, &Form1::PushButton5_Click);
+    connect(m_buttons[5], &QPushButton::clicked, this, &Form1::PushButton6_Click);
+
+    m_listView = new ListView1(m_list, m_services, this);
+    m_listView->setObjectName(QStringLiteral("ListView1"));
+    m_listView->setGeometry(twipsRect(120, 630, 7800, 2535));
+    m_listView->setFont(arial(9));
+    m_listView->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove "
+                                          "it. Move | line to right and out of window to reveal "
+                                          "full names."));
+    // The column is added by the start-up.
+    m_listView->setHeaderHidden(true);
+    m_listView->setBusyQuery([this] { return isBusyMarked(); });
+    connect(m_listView, &ListView1::pointerMoved, this, &Form1::pointerReset);
+
+    m_frame6 = new QGroupBox(
+        QStringLiteral("Click on file above - This is how your file appears to this software"),
+        this);
+    m_frame6->setObjectName(QStringLiteral("Frame6"));
+    m_frame6->setGeometry(twipsRect(120, 4260, 7800, 1335));
+
+    m_text2 = new QPlainTextEdit(m_frame6);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->setGeometry(twipsRect(240, 300, 7320, 855));
+    m_text2->setReadOnly(true);
+    m_text2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text2->setTabChangesFocus(true);
+    m_text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text2->setPlainText(QStringLiteral("Text2"));
+    connect(m_listView, &ListView1::previewText, m_text2, &QPlainTextEdit::setPlainText);
+
+    // Tab order as designed: the list first, the sample button last.
+    QWidget* const order[] = {m_listView,   m_buttons[0], m_buttons[3], m_buttons[2], m_buttons[1],
+                              m_buttons[4], m_frame6,     m_text2,      m_buttons[5]};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    m_listView->setFocus();
+
+    // Pointer policy: each control reports its own moves (mouse tracking)
+    // and keeps them from reaching the window, whose surface resets.
+    QWidget* const watched[] = {m_buttons[0], m_buttons[1], m_buttons[2], m_buttons[3],
+                                m_buttons[4], m_buttons[5], m_frame6,     m_text2->viewport()};
+    for (QWidget* w : watched) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    // The box shows the window's pointer, not a text cursor of its own.
+    m_text2->viewport()->unsetCursor();
+    for (QWidget* w : {static_cast<QWidget*>(m_listView), static_cast<QWidget*>(m_frame6),
+                       static_cast<QWidget*>(m_text2)})
+        w->setAttribute(Qt::WA_NoMousePropagation);
+    for (QPushButton* b : m_buttons)
+        b->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+void Form1::setProgramFolder(const QString& hostFolder)
+{
+    m_programFolder = hostFolder;
+    m_listView->setProgramFolder(hostFolder);
+}
+
+QString Form1::programPath() const
+{
+    QString path = Platform::fromHostPath(m_programFolder);
+    while (path.endsWith(u'\\'))
+        path.chop(1);
+    return path;
+}
+
+QPushButton* Form1::pushButton(int number) const
+{
+    return number >= 1 && number <= 6 ? m_buttons[size_t(number - 1)] : nullptr;
+}
+
+void Form1::Form_Load()
+{
+    Core::ErrorTrap trap(m_services, QStringLiteral("Form1.Form_Load"));
+    const QString name = QString::fromUtf16(Product::kName);
+
+    trap.step(100, [&] { skinSetUp(); });
+    trap.step(104, [&] { setWindowTitle(name); });
+    trap.step(104, [&] { setWindowIcon(Shell::applicationIcon()); });
+    trap.step(104, [&] { Platform::setApplicationTitle(Shell::shortenedTitle(name)); });
+
+    const QString folder = programPath();
+    const QString cursorPath = folder + QLatin1String("\\HAND-M.CUR");
+    bool cursorFileThere = true; // a failed test lets the step it guards run
+    trap.step(106, [&] { cursorFileThere = !folder.isEmpty() && Main::PathExists(cursorPath); });
+    if (cursorFileThere) {
+        trap.step(108, [&] {
+            m_handCursor = Platform::loadCursorFile(cursorPath);
+            m_hasHandCursor = true;
+            showPointer();
+        });
+    }
+
+    trap.step(110, [&] {
+        if (m_draw() == 7)
+            m_services.shellOpen(QString::fromUtf16(Product::kHomePageAddress));
+    });
+    trap.step(110, [&] { runFirstRunSampleStep(); });
+
+    trap.step(128, [&] { m_text2->setPlainText(QString()); });
+    // The model heads its one column "Text File(s)"; showing the header
+    // adds it to the view.
+    trap.step(130, [&] { m_listView->setHeaderHidden(false); });
+    trap.step(132, [&] { m_listView->setColumnWidth(0, Platform::twipsToPixels(7000)); });
+}
+
+void Form1::skinSetUp()
+{
+    const QString folder = programPath();
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QLatin1String("\\x\\o.cjs");
+    if (!Platform::Fs::isRegularFile(path))
+        return;
+
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, buttonFace);
+    setPalette(face);
+    QPalette frameFace = m_frame6->palette();
+    frameFace.setColor(QPalette::Window, buttonFace);
+    m_frame6->setPalette(frameFace);
+    m_frame6->setAutoFillBackground(true);
+
+    m_skinFramework.loadSkin(path, QString());
+    m_skinFramework.setOptionWord(m_skinFramework.optionWord() | 1);
+    m_skinFramework.setOption(5, true);
+    m_skinFramework.setOption(10, true);
+    m_skinFramework.applyWindow(this);
+}
+
+void Form1::runFirstRunSampleStep()
+{
+    // Call point of the first-run sample step; the sample files add its work.
+}
+
+void Form1::setBusyMark(bool busy)
+{
+    m_pointer = busy ? Pointer::Busy : Pointer::Default;
+    showPointer();
+}
+
+void Form1::pointerHandStep()
+{
+    if (isBusyMarked())
+        return;
+    m_pointer = Pointer::Custom;
+    showPointer();
+}
+
+void Form1::pointerReset()
+{
+    if (isBusyMarked())
+        return;
+    m_pointer = Pointer::Default;
+    showPointer();
+}
+
+void Form1::showPointer()
+{
+    switch (m_pointer) {
+    case Pointer::Busy:
+        setCursor(Qt::WaitCursor);
+        break;
+    case Pointer::Custom:
+        if (m_hasHandCursor)
+            setCursor(m_handCursor);
+        else
+            setCursor(Qt::ArrowCursor);
+        break;
+    case Pointer::Default:
+        setCursor(Qt::ArrowCursor);
+        break;
+    }
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    pointerReset();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        for (QPushButton* b : m_buttons) {
+            if (watched == b) {
+                pointerHandStep();
+                return false;
+            }
+        }
+        if (watched == m_frame6 || watched == m_text2->viewport())
+            pointerReset();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        // The outer window, frame included where the frame is known yet.
+        if (const QScreen* s = screen()) {
+            QRect outer = frameGeometry();
+            outer.moveCenter(s->availableGeometry().center());
+            move(outer.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // Nothing is saved and nothing still running is waited for.
+    if (m_closeAction)
+        m_closeAction();
+    event->accept();
+}
+
+void Form1::PushButton1_Click()
+{
+    Core::showHelpMessage(m_services);
+}
+
+void Form1::PushButton2_Click()
+{
+    Core::runCreation(m_list->entries(), m_services, m_runBusy);
+}
+
+void Form1::PushButton3_Click()
+{
+    // "Add All Text File(s) In Folder" comes with the folder adding.
+}
+
+void Form1::PushButton4_Click()
+{
+    // "Add Text File(s)" comes with the file dialog adding.
+}
+
+void Form1::PushButton5_Click()
+{
+    Core::ErrorTrap trap(m_services, QStringLiteral("Form1.PushButton5_Click"));
+    trap.step(100, [&] { m_listView->clearList(); });
+}
+
+void Form1::PushButton6_Click()
+{
+    // "Load Sample/Example Files" comes with the sample files.
 }

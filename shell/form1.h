@@ -1,10 +1,108 @@
 #pragma once
 
+#include "platform/skin_engine.h"
+
+#include <QCursor>
 #include <QWidget>
 
-// The main window. (Its controls and start-up come with the window work.)
+#include <array>
+#include <functional>
+
+class InputList;
+class ListView1;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+namespace Platform {
+class WindowServices;
+}
+
+// The main window: the input list, its buttons and the preview box. The
+// process lives as long as this window: closing it ends the process.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(QWidget* parent = nullptr);
+    // A number from 1 to 100; one start in a hundred visits the home page.
+    using DrawSource = std::function<int()>;
+    // What closing the window does; the program ends the process at once.
+    using CloseAction = std::function<void()>;
+
+    // An empty draw source draws from a generator seeded from the time of day.
+    explicit Form1(Platform::WindowServices& services, DrawSource draw = {},
+                   CloseAction closeAction = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The host folder that holds the program's companion files (x/o.cjs,
+    // HAND-M.CUR, drag.ico); the program file's folder unless changed.
+    void setProgramFolder(const QString& hostFolder);
+    const QString& programFolder() const { return m_programFolder; }
+
+    // The start-up sequence, run once before the window is first shown.
+    void Form_Load();
+
+    // The window's pointer and its policy. Busy is the hourglass that
+    // "Add All Text File(s) In Folder" shows while it works.
+    enum class Pointer { Default, Busy, Custom };
+    Pointer pointer() const { return m_pointer; }
+    void setBusyMark(bool busy);
+    bool isBusyMarked() const { return m_pointer == Pointer::Busy; }
+    // Over a push button: the custom pointer unless busy.
+    void pointerHandStep();
+    // Over the window's surface, the frame, the box or the list: the
+    // default pointer unless busy.
+    void pointerReset();
+    // Set at start-up from HAND-M.CUR, when that file is there.
+    bool hasCustomPointerImage() const { return m_hasHandCursor; }
+    const QCursor& customPointerImage() const { return m_handCursor; }
+
+    // The controls, numbered as their names (PushButton1 .. PushButton6).
+    QPushButton* pushButton(int number) const;
+    ListView1* listView() const { return m_listView; }
+    QGroupBox* frame6() const { return m_frame6; }
+    QPlainTextEdit* text2() const { return m_text2; }
+    InputList* inputList() const { return m_list; }
+    Platform::SkinEngine& skinFramework() { return m_skinFramework; }
+
+public slots:
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void skinSetUp();
+    // Step 8 of the start-up: the first-run sample step, label 110.
+    void runFirstRunSampleStep();
+    // The program's folder in program notation, without a trailing
+    // backslash; "" when the host folder cannot be expressed.
+    QString programPath() const;
+    void showPointer();
+
+    Platform::WindowServices& m_services;
+    DrawSource m_draw;
+    CloseAction m_closeAction;
+    QString m_programFolder;
+
+    InputList* m_list = nullptr;
+    std::array<QPushButton*, 6> m_buttons{};
+    ListView1* m_listView = nullptr;
+    QGroupBox* m_frame6 = nullptr;
+    QPlainTextEdit* m_text2 = nullptr;
+    Platform::SkinEngine m_skinFramework;
+
+    Pointer m_pointer = Pointer::Default;
+    QCursor m_handCursor;
+    bool m_hasHandCursor = false;
+    bool m_placed = false;
+    // Keeps a second "Start Creating Folders" from starting while one runs.
+    bool m_runBusy = false;
 };

@@ -1,0 +1,31 @@
+#include "platform/cursor_file.h"
+
+#include "platform/file_system.h"
+
+#include <QPixmap>
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace Platform {
+
+QCursor loadCursorFile(const QString& path)
+{
+    const QByteArray bytes = Fs::readFile(path);
+    QPixmap image;
+    if (!image.loadFromData(bytes, "ICO") && !image.loadFromData(bytes))
+        throw std::runtime_error("Invalid picture");
+
+    // A cursor file (type 2) keeps its hot spot in the first directory
+    // entry, where an icon file keeps planes and bit count.
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    if (bytes.size() >= 6 + 16 && qFromLittleEndian<quint16>(data + 2) == 2) {
+        const int hotX = qFromLittleEndian<quint16>(data + 10);
+        const int hotY = qFromLittleEndian<quint16>(data + 12);
+        if (hotX < image.width() && hotY < image.height())
+            return QCursor(image, hotX, hotY);
+    }
+    return QCursor(image);
+}
+
+} // namespace Platform
