@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class InputList;
+class QMimeData;
+class QWidget;
+namespace Platform {
+class WindowServices;
+}
+
+// The ways of adding list files to the input list: by the file dialog, by a
+// whole folder tree and extension, and by dropping files and folders.
+namespace Adding {
+
+// "Add Text File(s)": the dialog, then each chosen file appended in the
+// dialog's order; a file whose attributes cannot be read gets a notice.
+void PushButton4_Click(InputList& list, Platform::WindowServices& services, QWidget* owner);
+
+// "Add All Text File(s) In Folder": asks for an extension and a folder,
+// remembers both, and appends every matching file of the folder's tree.
+// setBusy shows and clears the busy mark (the hourglass).
+void PushButton3_Click(InputList& list, Platform::WindowServices& services, QWidget* owner,
+                       const std::function<void(bool)>& setBusy);
+
+// True when the drag carries at least one local file or folder.
+bool ListView1_OLEDragOver(const QMimeData* data);
+// The program-notation paths of the local files a drag carries, in order.
+QStringList droppedPaths(const QMimeData* data);
+// Appends dropped files as given, and for each dropped folder every file of
+// its tree.
+void ListView1_OLEDragDrop(const QStringList& paths, InputList& list,
+                           Platform::WindowServices& services);
+
+} // namespace Adding

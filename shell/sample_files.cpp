@@ -1,0 +1,112 @@
+#include "shell/sample_files.h"
+
+#include "core/path_helpers.h"
+#include "inputlist/add_folder.h"
+#include "inputlist/input_list.h"
+#include "platform/code_page.h"
+#include "platform/settings_store.h"
+#include "platform/window_services.h"
+
+namespace SampleFiles {
+
+namespace {
+
+const QString kApp = QStringLiteral("Quillfen");
+const QString kSection = QStringLiteral("Brimwell");
+const QString kSnapshot = QStringLiteral("Snapshot");
+
+bool inCodePage(QChar c)
+{
+    return Platform::CodePage::toUnicode(Platform::CodePage::fromUnicode(c)) == c;
+}
+
+template <typename Combine>
+QString transform(const QString& text, const QString& key, Platform::WindowServices& services,
+                  Combine combine)
+{
+    const QByteArray keyCodes = Platform::CodePage::encode(key);
+    QString out;
+    out.reserve(text.size());
+    qsizetype p = 0;
+    for (QChar ch : text) {
+        services.processEvents();
+        const int k = keyCodes.isEmpty() ? 0 : uchar(keyCodes[p]);
+        if (!keyCodes.isEmpty())
+            p = (p + 1) % keyCodes.size();
+        if (!inCodePage(ch)) {
+            out += ch;
+            continue;
+        }
+        const int c = Platform::CodePage::fromUnicode(ch);
+        out += Platform::CodePage::toUnicode(uchar(combine(c, k)));
+    }
+    return out;
+}
+
+} // namespace
+
+QString ScrambleText(const QString& text, const QString& key, Platform::WindowServices& services)
+{
+    return transform(text, key, services, [](int c, int k) {
+        int s = c + k;
+        if (s > 255)
+            s -= 255;
+        return s;
+    });
+}
+
+QString UnscrambleText(const QString& text, const QString& key, Platform::WindowServices& services)
+{
+    return transform(text, key, services, [](int d, int k) {
+        int s = d - k;
+        if (s < 1)
+            s += 255;
+        return s;
+    });
+}
+
+QString samplePathsPlainForm(const QString& programFolder)
+{
+    const QString folder = programFolder + QLatin1String("\\Samples");
+    QString plain;
+    for (const QString& name : AddFolder::ListFiles(folder, QStringLiteral("*.*")))
+        plain += folder + u'\\' + name + u'|';
+    if (!plain.isEmpty())
+        plain.chop(1);
+    return plain;
+}
+
+void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& services)
+{
+    const QString scrambled =
+        ScrambleText(samplePathsPlainForm(programFolder), QString::fromUtf16(kKey), services);
+    Platform::SaveSetting(kApp, kSection, kSnapshot, scrambled);
+}
+
+void runFirstRunSampleStep(const QString& programFolder, Platform::WindowServices& services)
+{
+    if (Platform::GetSetting(kApp, kSection, kSnapshot, QString()).isEmpty())
+        RecordSamplePaths(programFolder, services);
+}
+
+void LoadSampleFiles(InputList& list, const QString& programFolder,
+                     Platform::WindowServices& services)
+{
+    const QString stored =
+        Platform::GetSetting(kApp, kSection, kSnapshot, QString::fromUtf16(Platform::kFalseText));
+    const QString plain = UnscrambleText(stored, QString::fromUtf16(kKey), services);
+    if (!plain.isEmpty()) {
+        for (const QString& part : plain.split(u'|')) {
+            if (Main::PathExists(part) && !list.ListContains(part))
+                list.append(part);
+        }
+    }
+    const auto answer = services.messageBox(
+        QStringLiteral("Would you like this software to open the folder where these sample files "
+                       "are stored (so that you can view them before working with them)?"),
+        Platform::WindowServices::Buttons::YesNo);
+    if (answer == Platform::WindowServices::Answer::Yes)
+        services.shellOpen(programFolder + QLatin1String("\\Samples\\"));
+}
+
+} // namespace SampleFiles

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class InputList;
+namespace Platform {
+class WindowServices;
+}
+
+// The example list files in the Samples folder beside the program: their
+// paths are recorded (scrambled) at the first start and loaded on request.
+namespace SampleFiles {
+
+inline constexpr char16_t kKey[] = u"marigold";
+
+// Characters are taken by their Windows-1252 codes; each code c becomes
+// c + k (less 255 past 255). Characters the code page cannot hold are
+// carried through unchanged, so a path holding them still loads.
+QString ScrambleText(const QString& text, const QString& key, Platform::WindowServices& services);
+QString UnscrambleText(const QString& text, const QString& key, Platform::WindowServices& services);
+
+// The plain form: every file of <programFolder>\Samples joined by "|".
+QString samplePathsPlainForm(const QString& programFolder);
+// Writes the scrambled plain form to the setting "Snapshot".
+void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& services);
+// Start-up's first-run step: records the paths while "Snapshot" is empty.
+void runFirstRunSampleStep(const QString& programFolder, Platform::WindowServices& services);
+// Appends each recorded sample that exists and is not listed yet, then
+// offers to open the Samples folder.
+void LoadSampleFiles(InputList& list, const QString& programFolder,
+                     Platform::WindowServices& services);
+
+} // namespace SampleFiles

@@ -1,0 +1,320 @@
+#include "inputlist/adding.h"
+#include "inputlist/input_list.h"
+#include "platform/scripted_window_services.h"
+#include "platform/settings_store.h"
+#include "support/test_drive.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+#include <QtTest>
+
+#include <unistd.h>
+
+using Platform::ScriptedWindowServices;
+using Call = ScriptedWindowServices::Call;
+
+namespace {
+const QString kPrompt = "Enter file extension to load:\r\r(* for all files, txt for all txt "
+                        "files, doc for all doc files, etc.)";
+
+QStringList entries(const InputList& list)
+{
+    QStringList out;
+    for (int i = 1; i <= list.count(); ++i)
+        out << list.entry(i);
+    return out;
+}
+
+QString setting(const QString& key)
+{
+    return Platform::GetSetting("Quillfen", "Brimwell", key, "<absent>");
+}
+
+// C:\f holds a.txt, b.doc, ~report.txt, .hidden.txt and sub\c.txt.
+void makeTree(const TestDrive& drive)
+{
+    drive.writeFile("f/a.txt", "C:\\a\r\n");
+    drive.writeFile("f/b.doc", "C:\\b\r\n");
+    drive.writeFile("f/~report.txt", "C:\\r\r\n");
+    drive.writeFile("f/.hidden.txt", "C:\\h\r\n");
+    drive.writeFile("f/sub/c.txt", "C:\\c\r\n");
+}
+} // namespace
+
+class TstAdding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialogSettings();
+    void dialogResults_data();
+    void dialogResults();
+    void tooManyFiles();
+    void addAll_data();
+    void addAll();
+    void addAllCancelAtPrompt();
+    void addAllCancelAtBrowser();
+    void addAllRemembersChoices();
+    void addAllBusyDuringWalk();
+    void addAllReadOnlyHiddenFileIsAdded();
+    void dragOver_data();
+    void dragOver();
+    void drop();
+};
+
+void TstAdding::dialogSettings()
+{
+    TestDrive drive;
+    ScriptedWindowServices s;
+    InputList list;
+    Adding::PushButton4_Click(list, s, nullptr);
+    const auto dialogs = s.callsOf(Call::Kind::FileDialog);
+    QCOMPARE(dialogs.size(), size_t(1));
+    QCOMPARE(dialogs[0].fileDialog.title,
+             QString("Add File(s) - Hold Ctrl to select multiple files"));
+    QCOMPARE(dialogs[0].fileDialog.filter, QString("All Files (*.*)|*.*|"));
+    QVERIFY(dialogs[0].fileDialog.multiSelect);
+    // Cancelled: nothing added, nothing shown.
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(s.calls.size(), size_t(1));
+}
+
+// The drive holds C:\a.txt, C:\b.txt, C:\test\list.txt; "gone" files do not exist.
+void TstAdding::dialogResults_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("notices");
+    const QChar nul(0);
+    const QString tail = "\r\rwas not added because it has bad characters in the filename.";
+    QTest::newRow("single") << "C:\\test\\list.txt" << QStringList{"C:\\test\\list.txt"}
+                            << QStringList{};
+    QTest::newRow("single kept uncleaned")
+        << "C:\\test\\\\list.txt" << QStringList{"C:\\test\\\\list.txt"} << QStringList{};
+    QTest::newRow("two in the drive root")
+        << QString("C:\\") + nul + "a.txt" + nul + "b.txt" << QStringList{"C:\\a.txt", "C:\\b.txt"}
+        << QStringList{};
+    QTest::newRow("dialog order kept") << QString("C:\\") + nul + "b.txt" + nul + "a.txt"
+                                       << QStringList{"C:\\b.txt", "C:\\a.txt"} << QStringList{};
+    QTest::newRow("second of three unreadable")
+        << QString("C:\\") + nul + "a.txt" + nul + "gone.txt" + nul + "b.txt"
+        << QStringList{"C:\\a.txt", "C:\\b.txt"} << QStringList{"C:\\gone.txt" + tail};
+    QTest::newRow("single unreadable")
+        << "C:\\gone.txt" << QStringList{} << QStringList{"C:\\gone.txt" + tail};
+}
+
+void TstAdding::dialogResults()
+{
+    QFETCH(QString, result);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, notices);
+    TestDrive drive;
+    drive.writeFile("a.txt", "C:\\a");
+    drive.writeFile("b.txt", "C:\\b");
+    drive.writeFile("test/list.txt", "C:\\l");
+    ScriptedWindowServices s;
+    s.fileResults.push_back({result, false});
+    InputList list;
+    list.append("C:\\a.txt"); // already listed: added once more
+    Adding::PushButton4_Click(list, s, nullptr);
+    QCOMPARE(entries(list), QStringList{"C:\\a.txt"} + added);
+    QCOMPARE(s.messageTexts(), notices);
+    for (const auto& box : s.callsOf(Call::Kind::MessageBox))
+        QCOMPARE(box.title, QString());
+}
+
+void TstAdding::tooManyFiles()
+{
+    TestDrive drive;
+    ScriptedWindowServices s;
+    s.fileResults.push_back({QString(), true});
+    InputList list;
+    Adding::PushButton4_Click(list, s, nullptr);
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(s.messageTexts(), QStringList{"You've selected too many files to add.\r\rPlease try "
+                                           "adding via the \"Add All\" button."});
+}
+
+void TstAdding::addAll_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("every file") << "*"
+                                << "C:\\f"
+                                << QStringList{"C:\\f\\a.txt", "C:\\f\\b.doc", "C:\\f\\sub\\c.txt"};
+    QTest::newRow("txt") << "txt"
+                         << "C:\\f" << QStringList{"C:\\f\\a.txt", "C:\\f\\sub\\c.txt"};
+    QTest::newRow("upper-case extension")
+        << "TXT"
+        << "C:\\f" << QStringList{"C:\\f\\a.txt", "C:\\f\\sub\\c.txt"};
+    QTest::newRow("leading dot finds nothing") << ".txt"
+                                               << "C:\\f" << QStringList{};
+    QTest::newRow("no match") << "pdf"
+                              << "C:\\f" << QStringList{};
+    QTest::newRow("drive root, single backslashes") << "doc"
+                                                    << "C:\\" << QStringList{"C:\\f\\b.doc"};
+    QTest::newRow("missing folder") << "txt"
+                                    << "C:\\nope" << QStringList{};
+}
+
+void TstAdding::addAll()
+{
+    QFETCH(QString, extension);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, added);
+    TestDrive drive;
+    makeTree(drive);
+    ScriptedWindowServices s;
+    s.inputs.push_back(extension);
+    s.folders.push_back(folder);
+    InputList list;
+    QList<bool> busy;
+    Adding::PushButton3_Click(list, s, nullptr, [&](bool b) { busy << b; });
+    QCOMPARE(entries(list), added);
+    QCOMPARE(busy, (QList<bool>{true, false}));
+    QCOMPARE(s.messageTexts(), QStringList{});
+    QCOMPARE(setting("Extension"), extension);
+    QCOMPARE(setting("LastFolder"), folder);
+}
+
+void TstAdding::addAllCancelAtPrompt()
+{
+    TestDrive drive;
+    makeTree(drive);
+    ScriptedWindowServices s; // the input box answers "" (Cancel)
+    InputList list;
+    bool busyTouched = false;
+    Adding::PushButton3_Click(list, s, nullptr, [&](bool) { busyTouched = true; });
+    QCOMPARE(s.calls.size(), size_t(1));
+    QCOMPARE(s.calls[0].kind, Call::Kind::InputBox);
+    QCOMPARE(s.calls[0].text, kPrompt);
+    QCOMPARE(s.calls[0].proposed, QString("txt"));
+    QCOMPARE(setting("Extension"), QString("<absent>"));
+    QVERIFY(!busyTouched);
+    QCOMPARE(list.count(), 0);
+}
+
+void TstAdding::addAllCancelAtBrowser()
+{
+    TestDrive drive;
+    makeTree(drive);
+    ScriptedWindowServices s;
+    s.inputs.push_back("doc"); // the browser answers "" (Cancel)
+    InputList list;
+    bool busyTouched = false;
+    Adding::PushButton3_Click(list, s, nullptr, [&](bool) { busyTouched = true; });
+    const auto browsers = s.callsOf(Call::Kind::BrowseForFolder);
+    QCOMPARE(browsers.size(), size_t(1));
+    QCOMPARE(browsers[0].text, QString("Please select folder:"));
+    QCOMPARE(browsers[0].proposed, QString(""));
+    QCOMPARE(setting("Extension"), QString("doc"));
+    QCOMPARE(setting("LastFolder"), QString("<absent>"));
+    QVERIFY(!busyTouched);
+    QCOMPARE(list.count(), 0);
+}
+
+void TstAdding::addAllRemembersChoices()
+{
+    TestDrive drive;
+    makeTree(drive);
+    ScriptedWindowServices s;
+    s.inputs = {" .doc ", ""};
+    s.folders = {"C:\\f"};
+    InputList list;
+    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
+    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
+    const auto boxes = s.callsOf(Call::Kind::InputBox);
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[1].proposed, QString(" .doc "));
+    // A second click starts the browser at the last folder.
+    s.inputs = {"txt"};
+    s.folders = {""};
+    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
+    QCOMPARE(s.callsOf(Call::Kind::BrowseForFolder).back().proposed, QString("C:\\f"));
+}
+
+void TstAdding::addAllBusyDuringWalk()
+{
+    TestDrive drive;
+    makeTree(drive);
+    ScriptedWindowServices s;
+    s.inputs.push_back("txt");
+    s.folders.push_back("C:\\f");
+    InputList list;
+    bool busy = false;
+    int eventsWhileBusy = 0;
+    s.onProcessEvents = [&] { eventsWhileBusy += busy ? 1 : 0; };
+    Adding::PushButton3_Click(list, s, nullptr, [&](bool b) { busy = b; });
+    QVERIFY(eventsWhileBusy > 0);
+    QCOMPARE(eventsWhileBusy, s.processEventsCount);
+    QVERIFY(!busy);
+}
+
+void TstAdding::addAllReadOnlyHiddenFileIsAdded()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may write every file, so no file reads as read-only");
+    TestDrive drive;
+    drive.writeFile("r/.ro.txt", "C:\\x");
+    QFile::setPermissions(drive.host("r/.ro.txt"), QFile::ReadOwner);
+    ScriptedWindowServices s;
+    s.inputs.push_back("txt");
+    s.folders.push_back("C:\\r");
+    InputList list;
+    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
+    QCOMPARE(entries(list), QStringList{"C:\\r\\.ro.txt"});
+}
+
+void TstAdding::dragOver_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("local file") << QList<QUrl>{QUrl::fromLocalFile("/tmp/x.txt")} << "" << true;
+    QTest::newRow("web address") << QList<QUrl>{QUrl("https://example.org/a.txt")} << "" << false;
+    QTest::newRow("trash") << QList<QUrl>{QUrl("trash:/a.txt")} << "" << false;
+    QTest::newRow("text only") << QList<QUrl>{} << "C:\\a.txt" << false;
+}
+
+void TstAdding::dragOver()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QMimeData data;
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (!text.isEmpty())
+        data.setText(text);
+    QCOMPARE(Adding::ListView1_OLEDragOver(&data), accepted);
+}
+
+void TstAdding::drop()
+{
+    TestDrive drive;
+    drive.writeFile("d/a.txt", "x");
+    drive.writeFile("d/~temp.txt", "x");
+    drive.writeFile("d/.hid", "x");
+    drive.writeFile("d/sub/b.txt", "x");
+    drive.writeFile("e/z.txt", "x");
+    drive.writeFile("loose/~one.txt", "x");
+    drive.writeFile("loose/.two", "x");
+    drive.makeFolder("empty/deeper");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(drive.host("loose/~one.txt")),
+                  QUrl("https://example.org/x.txt"), QUrl::fromLocalFile(drive.host("d")),
+                  QUrl::fromLocalFile(drive.host("gone.txt")),
+                  QUrl::fromLocalFile(drive.host("loose/.two")),
+                  QUrl::fromLocalFile(drive.host("empty")), QUrl::fromLocalFile(drive.host("e"))});
+    ScriptedWindowServices s;
+    InputList list;
+    list.append("C:\\d\\a.txt");
+    Adding::ListView1_OLEDragDrop(Adding::droppedPaths(&data), list, s);
+    QCOMPARE(entries(list), (QStringList{"C:\\d\\a.txt", "C:\\loose\\~one.txt", "C:\\d\\a.txt",
+                                         "C:\\d\\sub\\b.txt", "C:\\loose\\.two", "C:\\e\\z.txt"}));
+    QCOMPARE(s.messageTexts(), QStringList{});
+}
+
+QTEST_MAIN(TstAdding)
+#include "tst_adding.moc"

@@ -1,0 +1,195 @@
+#include "inputlist/input_list.h"
+#include "platform/code_page.h"
+#include "platform/scripted_window_services.h"
+#include "platform/settings_store.h"
+#include "shell/sample_files.h"
+#include "support/test_drive.h"
+
+#include <QFile>
+#include <QtTest>
+
+using Platform::ScriptedWindowServices;
+using Platform::WindowServices;
+
+namespace {
+const QString kQuestion =
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?";
+
+QString snapshot()
+{
+    return Platform::GetSetting("Quillfen", "Brimwell", "Snapshot", "<absent>");
+}
+
+QStringList entries(const InputList& list)
+{
+    QStringList out;
+    for (int i = 1; i <= list.count(); ++i)
+        out << list.entry(i);
+    return out;
+}
+} // namespace
+
+class TstSampleFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wrapArithmetic();
+    void roundTrip_data();
+    void roundTrip();
+    void recordsPlainForm();
+    void firstRunStepRunsWhileEmpty();
+    void loadAddsEachSampleOnce();
+    void loadRules();
+    void answerYesOpensSamplesFolder();
+    void garbageOrMissingSnapshot_data();
+    void garbageOrMissingSnapshot();
+};
+
+void TstSampleFiles::wrapArithmetic()
+{
+    ScriptedWindowServices s;
+    const QString text(QChar(200)); // code 200 in the code page
+    const QString key("d");         // code 100
+    const QString scrambled = SampleFiles::ScrambleText(text, key, s);
+    QCOMPARE(scrambled, QString("-")); // 300 less 255 = 45
+    QCOMPARE(SampleFiles::UnscrambleText(scrambled, key, s), text);
+    // The key "marigold" on "Aa": 65+109=174, 97+97=194.
+    QCOMPARE(SampleFiles::ScrambleText("Aa", "marigold", s),
+             QString() + Platform::CodePage::toUnicode(174) + Platform::CodePage::toUnicode(194));
+    // Events are let through once per character.
+    QCOMPARE(s.processEventsCount, 1 + 1 + 2);
+}
+
+void TstSampleFiles::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QString every;
+    for (int c = 1; c < 256; ++c)
+        every += Platform::CodePage::toUnicode(uchar(c));
+    QTest::newRow("longer than the key") << "C:\\Program Files\\Brimwell\\Samples\\a.txt|C:\\b.txt";
+    QTest::newRow("every code 1..255") << every;
+    QTest::newRow("empty") << "";
+    QTest::newRow("outside the code page") << QString::fromUtf8("C:\\Пользователь\\日本\\a.txt");
+}
+
+void TstSampleFiles::roundTrip()
+{
+    QFETCH(QString, text);
+    ScriptedWindowServices s;
+    const QString scrambled = SampleFiles::ScrambleText(text, "marigold", s);
+    QCOMPARE(scrambled.size(), text.size());
+    for (QChar c : scrambled)
+        QVERIFY(c.unicode() != 0);
+    QCOMPARE(SampleFiles::UnscrambleText(scrambled, "marigold", s), text);
+}
+
+void TstSampleFiles::recordsPlainForm()
+{
+    TestDrive drive;
+    drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
+    drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
+    drive.makeFolder("Tools/Samples/sub");
+    ScriptedWindowServices s;
+    SampleFiles::RecordSamplePaths("C:\\Tools", s);
+    const QString plain = "C:\\Tools\\Samples\\a.txt|C:\\Tools\\Samples\\b.txt";
+    QCOMPARE(snapshot(), SampleFiles::ScrambleText(plain, "marigold", s));
+    QCOMPARE(SampleFiles::UnscrambleText(snapshot(), "marigold", s), plain);
+}
+
+void TstSampleFiles::firstRunStepRunsWhileEmpty()
+{
+    TestDrive drive;
+    ScriptedWindowServices s;
+    // No Samples folder: the value is written empty, so the step runs again.
+    SampleFiles::runFirstRunSampleStep("C:\\Tools", s);
+    QCOMPARE(snapshot(), QString(""));
+    drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
+    SampleFiles::runFirstRunSampleStep("C:\\Tools", s);
+    const QString recorded = snapshot();
+    QCOMPARE(SampleFiles::UnscrambleText(recorded, "marigold", s),
+             QString("C:\\Tools\\Samples\\a.txt"));
+    // Once recorded, later starts leave it alone.
+    drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
+    SampleFiles::runFirstRunSampleStep("C:\\Tools", s);
+    QCOMPARE(snapshot(), recorded);
+}
+
+void TstSampleFiles::loadAddsEachSampleOnce()
+{
+    TestDrive drive;
+    drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
+    drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
+    ScriptedWindowServices s;
+    SampleFiles::RecordSamplePaths("C:\\Tools", s);
+    InputList list;
+    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    QCOMPARE(entries(list),
+             (QStringList{"C:\\Tools\\Samples\\a.txt", "C:\\Tools\\Samples\\b.txt"}));
+    // The question comes every time, Yes/No, no icon, no title of its own.
+    const auto boxes = s.callsOf(ScriptedWindowServices::Call::Kind::MessageBox);
+    QCOMPARE(boxes.size(), size_t(2));
+    for (const auto& b : boxes) {
+        QCOMPARE(b.text, kQuestion);
+        QCOMPARE(b.buttons, WindowServices::Buttons::YesNo);
+        QCOMPARE(b.icon, WindowServices::Icon::None);
+        QCOMPARE(b.title, QString());
+    }
+    QVERIFY(s.callsOf(ScriptedWindowServices::Call::Kind::ShellOpen).empty());
+}
+
+void TstSampleFiles::loadRules()
+{
+    TestDrive drive;
+    for (const char* n : {"a.txt", "b.txt", "c.txt"})
+        drive.writeFile(QString("Tools/Samples/") + n, "C:\\x\r\n");
+    ScriptedWindowServices s;
+    SampleFiles::RecordSamplePaths("C:\\Tools", s);
+    QVERIFY(QFile::remove(drive.host("Tools/Samples/b.txt")));
+    InputList list;
+    list.append("C:\\Tools\\Samples\\a.txt"); // added by hand, same path
+    list.append("c:\\tools\\samples\\c.txt"); // differs in letter case only
+    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    QCOMPARE(entries(list), (QStringList{"C:\\Tools\\Samples\\a.txt", "c:\\tools\\samples\\c.txt",
+                                         "C:\\Tools\\Samples\\c.txt"}));
+}
+
+void TstSampleFiles::answerYesOpensSamplesFolder()
+{
+    TestDrive drive;
+    ScriptedWindowServices s;
+    s.answers = {WindowServices::Answer::Yes};
+    InputList list;
+    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    const auto opens = s.callsOf(ScriptedWindowServices::Call::Kind::ShellOpen);
+    QCOMPARE(opens.size(), size_t(1));
+    QCOMPARE(opens[0].target, QString("C:\\Tools\\Samples\\"));
+}
+
+void TstSampleFiles::garbageOrMissingSnapshot_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("missing") << false << "";
+    QTest::newRow("hand-edited") << true << "C:\\Windows\\win.ini";
+    QTest::newRow("bars only") << true << "|||";
+    QTest::newRow("control characters") << true << QString("\x01\x02\r\n\t") + QChar(0xFFFD);
+}
+
+void TstSampleFiles::garbageOrMissingSnapshot()
+{
+    QFETCH(bool, present);
+    QFETCH(QString, value);
+    TestDrive drive;
+    if (present)
+        Platform::SaveSetting("Quillfen", "Brimwell", "Snapshot", value);
+    ScriptedWindowServices s;
+    InputList list;
+    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(s.messageTexts(), QStringList{kQuestion});
+}
+
+QTEST_GUILESS_MAIN(TstSampleFiles)
+#include "tst_sample_files.moc"
