@@ -5,14 +5,17 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace Platform {
 
@@ -96,25 +99,55 @@ WindowServices::FileDialogResult QtWindowServices::openFileDialog(QWidget* owner
 QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
                                           const QString& startFolder)
 {
-    QFileDialog dlg(owner, prompt);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setOption(QFileDialog::ShowDirsOnly);
-    dlg.setFileMode(QFileDialog::Directory);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setLabelText(QFileDialog::Accept, QObject::tr("OK"));
+    // A modal box owned by the window: the prompt above Qt's own folder
+    // chooser, and a status line below it that shows the selected folder's
+    // full path while the user browses.
+    QDialog box(owner);
+    box.setWindowTitle(applicationTitle());
+    box.setModal(true);
+    auto* layout = new QVBoxLayout(&box);
+    auto* promptLabel = new QLabel(toDisplayText(prompt), &box);
+    promptLabel->setObjectName(QStringLiteral("browsePrompt"));
+    promptLabel->setTextFormat(Qt::PlainText);
+    promptLabel->setWordWrap(true);
+    layout->addWidget(promptLabel);
+
+    auto* chooser = new QFileDialog(&box);
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setLabelText(QFileDialog::Accept, QObject::tr("OK"));
     if (!startFolder.isEmpty()) {
         const HostPath h = toHostPath(startFolder);
         if (h.error == 0 && QFileInfo(QFile::decodeName(h.path)).isDir())
-            dlg.setDirectory(QFile::decodeName(h.path));
+            chooser->setDirectory(QFile::decodeName(h.path));
     }
-    // The selected folder's full path shows while browsing.
-    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [&dlg, prompt](const QString& p) {
-        const QString shown = fromHostPath(p);
-        dlg.setWindowTitle(shown.isEmpty() ? prompt : prompt + QLatin1String("  ") + shown);
-    });
-    if (dlg.exec() != QDialog::Accepted)
+    layout->addWidget(chooser);
+
+    auto* status = new QLabel(&box);
+    status->setObjectName(QStringLiteral("browseStatus"));
+    status->setTextFormat(Qt::PlainText);
+    layout->addWidget(status);
+    // A path that program notation cannot express leaves the line as it was.
+    const auto show = [status](const QString& hostPath) {
+        const QString shown = fromHostPath(hostPath);
+        if (!shown.isEmpty())
+            status->setText(shown);
+    };
+    show(chooser->directory().absolutePath());
+    QObject::connect(chooser, &QFileDialog::currentChanged, status,
+                     [chooser, show](const QString& p) {
+                         // Nothing highlighted: the folder being shown is the choice.
+                         show(p.isEmpty() ? chooser->directory().absolutePath() : p);
+                     });
+    QObject::connect(chooser, &QFileDialog::directoryEntered, status, show);
+    QObject::connect(chooser, &QDialog::finished, &box, &QDialog::done);
+
+    if (box.exec() != QDialog::Accepted)
         return QString();
-    const QStringList chosen = dlg.selectedFiles();
+    const QStringList chosen = chooser->selectedFiles();
     if (chosen.isEmpty())
         return QString();
     QString path = fromHostPath(chosen.first());

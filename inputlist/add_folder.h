@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace Platform {
+class WindowServices;
+}
+
+// The file-system services the adding operations share: the folder browser,
+// the sub-folder walk, the file listing and the file and name tests. None of
+// them touches the input list.
+namespace AddFolder {
+
+// The start folder of the folder browser that is open or was opened last,
+// followed by one NUL character.
+extern QString BrowseStartFolder;
+
+// Lets the user choose one folder, starting at startFolder (empty or missing:
+// the dialog's usual place). The chosen folder without trailing backslash,
+// except a drive's root ("C:\"), or "" when the user cancelled.
+QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& startFolder,
+                        Platform::WindowServices& services);
+
+// Appends to folderSet every sub-folder of its folders (each item ends in a
+// backslash), to any depth when recurse is true, breadth-first. A folder that
+// cannot be listed for lack of rights or because it vanished is removed;
+// protected system folders, paths of 260 characters or more and names with
+// unsafe characters are not walked. Lets pending window events run between
+// folders; other failures show the error report and the walk goes on.
+void GetSubDirectories2016(QStringList& folderSet, bool recurse,
+                           Platform::WindowServices& services);
+
+// The names (not paths) of the files in folder that match pattern ("*.txt",
+// "*.*"), in the order the folder lists them: hidden files included, folders
+// and special files (pipes, sockets, devices) never. An empty list when there
+// is none or the folder cannot be listed (in place of a one-element list
+// holding "", which callers skipped anyway). The pattern is only matched
+// against names, never used as a path.
+QStringList ListFiles(const QString& folder, const QString& pattern);
+
+// The system's wildcard match of a name: case-insensitive, "*" any run of
+// characters, "?" one character; "*.*" matches every name, also one without
+// a dot.
+bool MatchesPattern(QStringView name, QStringView pattern);
+
+// An existing regular file (after following links). Folders, missing paths and
+// special files are false. Never opens the path, so it cannot block.
+bool IsFile(const QString& path);
+
+// True when the path's attributes cannot be read (a missing path, a name the
+// host cannot express).
+bool HasBadCharacters(const QString& path);
+
+// True when the name holds a character whose code-page code is below 32, from
+// 127 to 159, or 63 ("?", also every character the code page cannot
+// represent).
+bool HasUnsafeCharacters(const QString& name);
+
+} // namespace AddFolder

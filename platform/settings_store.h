@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store: text values addressed by application name,
+// section and key. One INI file per application name in the user's
+// configuration folder ($XDG_CONFIG_HOME/<appName>.ini), the section being
+// its group. Every write reaches the disk before the call returns, so ending
+// the process at any moment loses nothing written.
+namespace Platform {
+
+// The text a read returns for the Boolean false; callers pass it as the
+// default where the program reads a Boolean default.
+inline constexpr char16_t kFalseText[] = u"False";
+
+// The stored value, or defaultValue when the value (or its section, or the
+// whole file) is absent or cannot be read. Never fails and creates nothing.
+QString GetSetting(const QString& appName, const QString& section, const QString& key,
+                   const QString& defaultValue);
+
+// Stores the value exactly as given (any characters, blanks and line breaks
+// included), replacing an earlier one. Throws Platform::FsError (70
+// "Permission denied" or 75 "Path/File access error") when the store cannot
+// be written.
+void SaveSetting(const QString& appName, const QString& section, const QString& key,
+                 const QString& value);
+
+} // namespace Platform

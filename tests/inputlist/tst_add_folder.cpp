@@ -1,0 +1,445 @@
+#include "core/error_trap.h"
+#include "inputlist/add_folder.h"
+#include "platform/scripted_window_services.h"
+#include "support/test_drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Platform::ScriptedWindowServices;
+
+namespace {
+
+void makeFolders(const TestDrive& drive, const QStringList& folders)
+{
+    for (const QString& f : folders)
+        drive.makeFolder(f);
+}
+
+bool makeLink(const QString& target, const QString& linkHostPath)
+{
+    return ::symlink(QFile::encodeName(target).constData(),
+                     QFile::encodeName(linkHostPath).constData()) == 0;
+}
+
+bool makeFifo(const QString& hostPath)
+{
+    return ::mkfifo(QFile::encodeName(hostPath).constData(), 0644) == 0;
+}
+
+// Runs the walk on a copy of the starting set and gives the result.
+QStringList walk(QStringList set, bool recurse, ScriptedWindowServices& services)
+{
+    AddFolder::GetSubDirectories2016(set, recurse, services);
+    return set;
+}
+
+const QString kWalkLocation =
+    QStringLiteral("OrvikTitle2021/08/31.AddFolder.GetSubDirectories2016");
+
+} // namespace
+
+class TstAddFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void walkOrder_data();
+    void walkOrder();
+    void walkYieldsPerFolderAndName_data();
+    void walkYieldsPerFolderAndName();
+    void walkStopsAtPathLimit();
+    void walkEndsLinkCycle();
+    void walkDropsFolderThatVanishes_data();
+    void walkDropsFolderThatVanishes();
+    void walkReportsFailedCopyAndKeepsFolder();
+    void walkDropsFoldersWithoutRights();
+
+    void listFiles_data();
+    void listFiles();
+    void listFilesManyNamesInOrder();
+    void listFilesSkipsSpecialFiles();
+    void listFilesOnMissingFolderIsEmpty();
+
+    void isFile_data();
+    void isFile();
+    void hasBadCharacters();
+    void hasUnsafeCharacters_data();
+    void hasUnsafeCharacters();
+
+    void browseForFolder_data();
+    void browseForFolder();
+};
+
+void TstAddFolder::walkOrder_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<bool>("recurse");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList example{"w/a/x", "w/a/y", "w/b/z"};
+    QTest::newRow("every depth, breadth-first")
+        << example << QStringList{"C:\\w\\"} << true
+        << QStringList{"C:\\w\\",       "C:\\w\\a\\",    "C:\\w\\b\\",
+                       "C:\\w\\a\\x\\", "C:\\w\\a\\y\\", "C:\\w\\b\\z\\"};
+    QTest::newRow("one level") << example << QStringList{"C:\\w\\"} << false
+                               << QStringList{"C:\\w\\", "C:\\w\\a\\", "C:\\w\\b\\"};
+    QTest::newRow("two starting folders, grouped by parent per depth")
+        << QStringList{"w/a/x", "w/b", "v/c/d"} << QStringList{"C:\\w\\", "C:\\v\\"} << true
+        << QStringList{"C:\\w\\",    "C:\\v\\",       "C:\\w\\a\\",   "C:\\w\\b\\",
+                       "C:\\v\\c\\", "C:\\w\\a\\x\\", "C:\\v\\c\\d\\"};
+    QTest::newRow("names compared without case")
+        << QStringList{"w/B", "w/a", "w/C", "w/_"} << QStringList{"C:\\w\\"} << false
+        << QStringList{"C:\\w\\", "C:\\w\\a\\", "C:\\w\\B\\", "C:\\w\\C\\", "C:\\w\\_\\"};
+    QTest::newRow("missing starting folder stays, others walked")
+        << QStringList{"w/a"} << QStringList{"C:\\missing\\", "C:\\w\\"} << true
+        << QStringList{"C:\\missing\\", "C:\\w\\", "C:\\w\\a\\"};
+    QTest::newRow("hidden folder is walked")
+        << QStringList{"w/.h/x"} << QStringList{"C:\\w\\"} << true
+        << QStringList{"C:\\w\\", "C:\\w\\.h\\", "C:\\w\\.h\\x\\"};
+    QTest::newRow("drive root with the doubled backslash")
+        << QStringList{"a/x", "b"} << QStringList{"C:\\\\"} << true
+        << QStringList{"C:\\\\", "C:\\\\a\\", "C:\\\\b\\", "C:\\\\a\\x\\"};
+    QTest::newRow("unsafe names left out with all below them")
+        << QStringList{"w/tab\there/x", "w/q?mark/x",  "w/euro\u20AC/x",
+                       "w/han\u4E00/x", "w/del\u007F", "w/caf\u00E9/x"}
+        << QStringList{"C:\\w\\"} << true
+        << QStringList{"C:\\w\\", "C:\\w\\caf\u00E9\\", "C:\\w\\caf\u00E9\\x\\"};
+}
+
+void TstAddFolder::walkOrder()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, start);
+    QFETCH(bool, recurse);
+    QFETCH(QStringList, expected);
+    TestDrive drive;
+    makeFolders(drive, tree);
+    drive.writeFile(tree.first().section(u'/', 0, 0) + "/file.txt", "not a folder");
+    ScriptedWindowServices services;
+    QCOMPARE(walk(start, recurse, services), expected);
+    QVERIFY(services.calls.empty());
+}
+
+void TstAddFolder::walkYieldsPerFolderAndName_data()
+{
+    QTest::addColumn<bool>("recurse");
+    QTest::addColumn<int>("expected");
+    // Listing w (1 folder + 2 names), a and b (2 + 3 names), x, y, z (3);
+    // copying x, y, z at depth 1, then a, b, x, y, z at depth 0.
+    QTest::newRow("every depth") << true << 3 + 5 + 3 + 3 + 5;
+    // Listing w (1 + 2 names), copying a and b.
+    QTest::newRow("one level") << false << 3 + 2;
+}
+
+void TstAddFolder::walkYieldsPerFolderAndName()
+{
+    QFETCH(bool, recurse);
+    QFETCH(int, expected);
+    TestDrive drive;
+    makeFolders(drive, {"w/a/x", "w/a/y", "w/b/z"});
+    drive.writeFile("w/a/file.txt", "files do not yield");
+    ScriptedWindowServices services;
+    walk({"C:\\w\\"}, recurse, services);
+    QCOMPARE(services.processEventsCount, expected);
+}
+
+void TstAddFolder::walkStopsAtPathLimit()
+{
+    TestDrive drive;
+    // "C:\deep\" is 8 characters: a 250-character name makes 259 with its
+    // backslash (still listed), 251 makes 260 (not listed).
+    const QString listedName(250, u'a');
+    const QString limitName(251, u'b');
+    makeFolders(drive, {"deep/" + listedName + "/c/d", "deep/" + limitName + "/e"});
+    const QString listed = "C:\\deep\\" + listedName + "\\";
+    const QString atLimit = "C:\\deep\\" + limitName + "\\";
+    QCOMPARE(listed.size(), 259);
+    QCOMPARE(atLimit.size(), 260);
+
+    ScriptedWindowServices services;
+    QCOMPARE(walk({"C:\\deep\\"}, true, services),
+             (QStringList{"C:\\deep\\", listed, atLimit, listed + "c\\"}));
+}
+
+void TstAddFolder::walkEndsLinkCycle()
+{
+    TestDrive drive;
+    // A long folder name, so that the path limit comes before the host's own
+    // limit on links followed in one path.
+    const QString name = QStringLiteral("folder0123");
+    drive.makeFolder("w/" + name);
+    QVERIFY(makeLink("..", drive.host("w/" + name + "/up"))); // up -> w, which holds the folder
+    ScriptedWindowServices services;
+    const QStringList result = walk({"C:\\w\\"}, true, services);
+
+    // The link is followed (it is not protected) until the path is too long
+    // to be listed: w, folder, folder\up, folder\up\folder, ...
+    QStringList expected{"C:\\w\\"};
+    QString path = "C:\\w\\" + name + "\\";
+    expected << path;
+    for (int level = 0; path.size() < 260; ++level) {
+        path += level % 2 == 0 ? QStringLiteral("up\\") : name + "\\";
+        expected << path;
+    }
+    QCOMPARE(result, expected);
+}
+
+void TstAddFolder::walkDropsFolderThatVanishes_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<int>("atYield");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QStringList>("expected");
+    // The folder goes away while the walk yields right before it is listed.
+    QTest::newRow("the only starting folder")
+        << QStringList{"w/a"} << QStringList{"C:\\w\\"} << 1 << "w" << QStringList{};
+    QTest::newRow("one of three, its neighbours stay")
+        << QStringList{"v/c", "w/a", "u"} << QStringList{"C:\\v\\", "C:\\w\\", "C:\\u\\"} << 3
+        << "w" << QStringList{"C:\\v\\", "C:\\u\\", "C:\\v\\c\\"};
+    // The second w: yields 1 (w), 2 (a), 3 (v), 4 (w again). The first item
+    // equal to it is the one removed.
+    QTest::newRow("the first equal item is removed")
+        << QStringList{"w/a", "v"} << QStringList{"C:\\w\\", "C:\\v\\", "C:\\w\\"} << 4 << "w"
+        << QStringList{"C:\\v\\", "C:\\w\\"};
+}
+
+void TstAddFolder::walkDropsFolderThatVanishes()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, start);
+    QFETCH(int, atYield);
+    QFETCH(QString, removed);
+    QFETCH(QStringList, expected);
+    TestDrive drive;
+    makeFolders(drive, tree);
+    ScriptedWindowServices services;
+    services.onProcessEvents = [&] {
+        if (services.processEventsCount == atYield)
+            QDir(drive.host(removed)).removeRecursively();
+    };
+    QCOMPARE(walk(start, true, services), expected);
+    QVERIFY(!drive.exists(removed));
+    QVERIFY(services.messageTexts().isEmpty()); // dropped silently
+}
+
+void TstAddFolder::walkReportsFailedCopyAndKeepsFolder()
+{
+    TestDrive drive;
+    makeFolders(drive, {"w/a", "w/b"});
+    ScriptedWindowServices services;
+    // Yields 1 (w), 2 and 3 (the names a, b), 4 (copying a).
+    services.onProcessEvents = [&] {
+        if (services.processEventsCount == 4)
+            QDir(drive.host("w/a")).removeRecursively();
+    };
+    QCOMPARE(walk({"C:\\w\\"}, false, services),
+             (QStringList{"C:\\w\\", "C:\\w\\a\\", "C:\\w\\b\\"}));
+    const auto boxes = services.callsOf(ScriptedWindowServices::Call::Kind::MessageBox);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(boxes[0].text, Core::errorReportText("Path not found", kWalkLocation, 136));
+    QCOMPARE(boxes[0].title, QStringLiteral("Application Error"));
+    QCOMPARE(boxes[0].icon, Platform::WindowServices::Icon::Warning);
+}
+
+void TstAddFolder::walkDropsFoldersWithoutRights()
+{
+    if (::geteuid() == 0)
+        QSKIP("root lists folders of mode 000");
+    TestDrive drive;
+    makeFolders(drive, {"w/a/x", "w/b/y", "w/c/z", "s/t"});
+    const QStringList locked{"w/a", "w/c", "s"};
+    for (const QString& f : locked)
+        QVERIFY(::chmod(QFile::encodeName(drive.host(f)).constData(), 0) == 0);
+    auto restore = qScopeGuard([&] {
+        for (const QString& f : locked)
+            ::chmod(QFile::encodeName(drive.host(f)).constData(), 0755);
+    });
+    ScriptedWindowServices services;
+    QCOMPARE(walk({"C:\\w\\"}, true, services),
+             (QStringList{"C:\\w\\", "C:\\w\\b\\", "C:\\w\\b\\y\\"}));
+    QCOMPARE(walk({"C:\\s\\"}, true, services), QStringList{});
+    QVERIFY(services.messageTexts().isEmpty());
+}
+
+void TstAddFolder::listFiles_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList mixed{"b.txt", "a.TXT", "c.text", "d.txt.bak", "txt", ".hidden.txt", "noext"};
+    QTest::newRow("extension, any case, hidden included")
+        << mixed << "*.txt" << QStringList{".hidden.txt", "a.TXT", "b.txt"};
+    QTest::newRow("every name") << mixed << "*.*"
+                                << QStringList{".hidden.txt", "a.TXT", "b.txt", "c.text",
+                                               "d.txt.bak",   "noext", "txt"};
+    QTest::newRow("pattern in upper case")
+        << mixed << "*.TXT" << QStringList{".hidden.txt", "a.TXT", "b.txt"};
+    QTest::newRow("question mark is one character")
+        << QStringList{"a1.txt", "a12.txt", "a.txt"} << "a?.txt" << QStringList{"a1.txt"};
+    QTest::newRow("star inside") << QStringList{"report-1.csv", "rep.csv", "other.csv"}
+                                 << "rep*.csv" << QStringList{"rep.csv", "report-1.csv"};
+    QTest::newRow("brackets are plain characters")
+        << QStringList{"[a].txt", "a.txt"} << "[a].txt" << QStringList{"[a].txt"};
+    QTest::newRow("no match") << mixed << "*.doc" << QStringList{};
+}
+
+void TstAddFolder::listFiles()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    TestDrive drive;
+    for (const QString& f : files)
+        drive.writeFile("f/" + f, "x");
+    drive.makeFolder("f/folder.txt"); // folders never, even when they match
+    drive.makeFolder("f/sub/inner.txt");
+    QCOMPARE(AddFolder::ListFiles("C:\\f", pattern), expected);
+    QCOMPARE(AddFolder::ListFiles("C:\\f\\", pattern), expected);
+}
+
+void TstAddFolder::listFilesManyNamesInOrder()
+{
+    TestDrive drive;
+    QStringList expected;
+    for (int i = 149; i >= 0; --i) // created in reverse, listed in name order
+        drive.writeFile(QStringLiteral("many/f%1.txt").arg(i, 3, 10, QChar(u'0')), "x");
+    for (int i = 0; i < 150; ++i)
+        expected << QStringLiteral("f%1.txt").arg(i, 3, 10, QChar(u'0'));
+    QCOMPARE(AddFolder::ListFiles("C:\\many", "*.txt"), expected);
+}
+
+void TstAddFolder::listFilesSkipsSpecialFiles()
+{
+    TestDrive drive;
+    drive.writeFile("s/real.txt", "x");
+    QVERIFY(makeFifo(drive.host("s/pipe.txt")));
+    QVERIFY(makeLink("real.txt", drive.host("s/link.txt")));        // a link to a file counts
+    QVERIFY(makeLink("missing.txt", drive.host("s/dangling.txt"))); // a broken one does not
+    QVERIFY(makeLink("/dev/null", drive.host("s/device.txt")));
+    QCOMPARE(AddFolder::ListFiles("C:\\s", "*.*"), (QStringList{"link.txt", "real.txt"}));
+}
+
+void TstAddFolder::listFilesOnMissingFolderIsEmpty()
+{
+    TestDrive drive;
+    drive.writeFile("plain.txt", "x");
+    QCOMPARE(AddFolder::ListFiles("C:\\missing", "*.*"), QStringList{});
+    QCOMPARE(AddFolder::ListFiles("C:\\plain.txt", "*.*"), QStringList{});
+    QCOMPARE(AddFolder::ListFiles("Q:\\", "*.*"), QStringList{});
+}
+
+void TstAddFolder::isFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("file") << "C:\\d\\file.txt" << true;
+    QTest::newRow("hidden file") << "C:\\d\\.hidden" << true;
+    QTest::newRow("file nobody may read") << "C:\\d\\locked.txt" << true;
+    QTest::newRow("link to a file") << "C:\\d\\link" << true;
+    QTest::newRow("folder") << "C:\\d" << false;
+    QTest::newRow("folder with backslash") << "C:\\d\\" << false;
+    QTest::newRow("missing") << "C:\\d\\missing.txt" << false;
+    QTest::newRow("below a file") << "C:\\d\\file.txt\\x" << false;
+    QTest::newRow("pipe") << "C:\\d\\pipe" << false;
+    QTest::newRow("device") << "Z:\\dev\\null" << false;
+    QTest::newRow("missing drive") << "Q:\\file.txt" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TstAddFolder::isFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, expected);
+    TestDrive drive;
+    drive.writeFile("d/file.txt", "x");
+    drive.writeFile("d/.hidden", "x");
+    ::chmod(QFile::encodeName(drive.writeFile("d/locked.txt", "x")).constData(), 0);
+    QVERIFY(makeLink("file.txt", drive.host("d/link")));
+    QVERIFY(makeFifo(drive.host("d/pipe")));
+    QCOMPARE(AddFolder::IsFile(path), expected);
+}
+
+void TstAddFolder::hasBadCharacters()
+{
+    TestDrive drive;
+    drive.writeFile("d/file.txt", "x");
+    QVERIFY(!AddFolder::HasBadCharacters("C:\\d"));
+    QVERIFY(!AddFolder::HasBadCharacters("C:\\d\\file.txt"));
+    QVERIFY(AddFolder::HasBadCharacters("C:\\d\\missing.txt"));
+    QVERIFY(AddFolder::HasBadCharacters("Q:\\d"));
+    QVERIFY(AddFolder::HasBadCharacters("\\\\server\\share\\file.txt"));
+}
+
+void TstAddFolder::hasUnsafeCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("letters") << "Letters and digits 123" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("e-acute (233)") << "caf\u00E9" << false;
+    QTest::newRow("no-break space (160)") << "a\u00A0b" << false;
+    QTest::newRow("tab") << "a\tb" << true;
+    QTest::newRow("code 1") << "a\u0001" << true;
+    QTest::newRow("code 31") << "\u001Fa" << true;
+    QTest::newRow("delete (127)") << "a\u007F" << true;
+    QTest::newRow("euro sign (128)") << "\u20ACuro" << true;
+    QTest::newRow("undefined byte (129)") << "a\u0081" << true;
+    QTest::newRow("Y diaeresis (159)") << "\u0178" << true;
+    QTest::newRow("question mark") << "what?" << true;
+    QTest::newRow("outside the code page") << "\u4E00" << true;
+    QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80") << true;
+}
+
+void TstAddFolder::hasUnsafeCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, expected);
+    QCOMPARE(AddFolder::HasUnsafeCharacters(name), expected);
+}
+
+void TstAddFolder::browseForFolder_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("passedStart");
+    QTest::addColumn<QStringList>("answer"); // empty: the user cancels
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cancelled") << "C:\\test"
+                               << "C:\\test" << QStringList{} << "";
+    QTest::newRow("folder") << ""
+                            << "" << QStringList{"C:\\test"} << "C:\\test";
+    QTest::newRow("drive root keeps its backslash") << "C:\\test"
+                                                    << "C:\\test" << QStringList{"C:\\"} << "C:\\";
+    QTest::newRow("trailing backslash dropped")
+        << "C:\\a"
+        << "C:\\a" << QStringList{"C:\\test\\"} << "C:\\test";
+    QTest::newRow("start read up to a NUL") << QStringLiteral("C:\\a") + QChar(0) + "junk"
+                                            << "C:\\a" << QStringList{"Z:\\tmp"} << "Z:\\tmp";
+}
+
+void TstAddFolder::browseForFolder()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, passedStart);
+    QFETCH(QStringList, answer);
+    QFETCH(QString, expected);
+    ScriptedWindowServices services;
+    for (const QString& a : answer)
+        services.folders.push_back(a);
+    QWidget owner;
+    QCOMPARE(AddFolder::BrowseForFolder(&owner, "Pick a folder", start, services), expected);
+    QCOMPARE(AddFolder::BrowseStartFolder, start + QChar(0));
+    const auto calls = services.callsOf(ScriptedWindowServices::Call::Kind::BrowseForFolder);
+    QCOMPARE(calls.size(), size_t(1));
+    QCOMPARE(calls[0].owner, &owner);
+    QCOMPARE(calls[0].text, QStringLiteral("Pick a folder"));
+    QCOMPARE(calls[0].proposed, passedStart);
+}
+
+QTEST_MAIN(TstAddFolder)
+#include "tst_add_folder.moc"

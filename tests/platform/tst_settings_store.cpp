@@ -1,0 +1,226 @@
+#include "platform/fs_error.h"
+#include "platform/settings_store.h"
+#include "support/test_drive.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kApp = QStringLiteral("Quillfen");
+const QString kSection = QStringLiteral("Brimwell");
+
+// Every character from 1 to 255, then the ones an INI file gives meaning to.
+QString everyByteValue()
+{
+    QString v;
+    for (int c = 1; c < 256; ++c)
+        v += QChar(c);
+    return v + QStringLiteral(" |=;\"' \r\n[Brimwell]\r\nExtension=x\\x41 , @Invalid() ");
+}
+
+QString storePath(const TestDrive& drive)
+{
+    return drive.host(QStringLiteral(".config/Quillfen.ini"));
+}
+
+// The helper mode: a second copy of this program reads one key and prints it,
+// then writes another, as a second run of the program would.
+int childMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString value =
+        Platform::GetSetting(kApp, kSection, args.at(2), QStringLiteral("absent"));
+    const QByteArray out = value.toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    Platform::SaveSetting(kApp, kSection, args.at(3), args.at(4));
+    return 0;
+}
+
+} // namespace
+
+class TstSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void absentValueReadsDefaultAndCreatesNothing();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void addressesAreSeparate();
+    void secondProcessSeesWrites();
+    void unwritableStoreThrows_data();
+    void unwritableStoreThrows();
+    void unwritableCorruptedStoreThrows();
+    void corruptedStoreReadsDefaults_data();
+    void corruptedStoreReadsDefaults();
+};
+
+void TstSettingsStore::absentValueReadsDefaultAndCreatesNothing()
+{
+    TestDrive drive;
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
+    QCOMPARE(
+        Platform::GetSetting(kApp, kSection, "Snapshot", QString::fromUtf16(Platform::kFalseText)),
+        QStringLiteral("False"));
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "LastFolder", ""), QString());
+    QVERIFY(!QFile::exists(storePath(drive)));
+
+    // A section that exists does not make its other keys present.
+    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "LastFolder", "none"), QStringLiteral("none"));
+}
+
+void TstSettingsStore::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("doc");
+    QTest::newRow("empty") << QString("");
+    QTest::newRow("blanks around") << QStringLiteral("  .txt  ");
+    QTest::newRow("folder") << QStringLiteral("C:\\test\\a b");
+    QTest::newRow("separators") << QStringLiteral("a|b=c;d,e");
+    QTest::newRow("comma list") << QStringLiteral("a, b");
+    QTest::newRow("quotes") << QStringLiteral("\"quoted\" and 'single'");
+    QTest::newRow("line breaks") << QStringLiteral("one\r\ntwo\rthree\n");
+    QTest::newRow("looks like a variant") << QStringLiteral("@Variant(x)");
+    QTest::newRow("looks like a section") << QStringLiteral("\n[Other]\nKey=1");
+    QTest::newRow("hex escape text") << QStringLiteral("\\x41\\n\\");
+    QTest::newRow("every byte") << everyByteValue();
+    QTest::newRow("outside the code page") << QStringLiteral("\u20AC\u6F22\u0100");
+}
+
+void TstSettingsStore::valuesRoundTrip()
+{
+    QFETCH(QString, value);
+    TestDrive drive;
+    Platform::SaveSetting(kApp, kSection, "Snapshot", value);
+    QVERIFY(QFile::exists(storePath(drive)));
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", "default"), value);
+    // Another key written afterwards leaves it as it was.
+    Platform::SaveSetting(kApp, kSection, "Extension", "txt");
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", "default"), value);
+}
+
+void TstSettingsStore::addressesAreSeparate()
+{
+    TestDrive drive;
+    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+    Platform::SaveSetting(kApp, "Other", "Extension", "csv");
+    Platform::SaveSetting("OtherApp", kSection, "Extension", "md");
+    Platform::SaveSetting(kApp, kSection, "Extension", "log"); // replaces
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("log"));
+    QCOMPARE(Platform::GetSetting(kApp, "Other", "Extension", "txt"), QStringLiteral("csv"));
+    QCOMPARE(Platform::GetSetting("OtherApp", kSection, "Extension", "txt"), QStringLiteral("md"));
+    QVERIFY(QFile::exists(drive.host(".config/OtherApp.ini")));
+}
+
+void TstSettingsStore::secondProcessSeesWrites()
+{
+    TestDrive drive;
+    const QString value = everyByteValue();
+    Platform::SaveSetting(kApp, kSection, "Snapshot", value);
+
+    const QString answer = QStringLiteral("C:\\chosen folder\\ \r\n|=");
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--settings-child", "Snapshot", "LastFolder", answer});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), value);
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "LastFolder", ""), answer);
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", ""), value);
+}
+
+void TstSettingsStore::unwritableStoreThrows_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<bool>("blockerIsFolder");
+    QTest::addColumn<int>("number");
+    // Both fail for root as well.
+    QTest::newRow("folder where the file goes") << ".config/Quillfen.ini" << true << 75;
+    QTest::newRow("file where the folder goes") << ".config" << false << 75;
+}
+
+void TstSettingsStore::unwritableStoreThrows()
+{
+    QFETCH(QString, blocker);
+    QFETCH(bool, blockerIsFolder);
+    QFETCH(int, number);
+    TestDrive drive;
+    if (blockerIsFolder)
+        drive.makeFolder(blocker);
+    else
+        drive.writeFile(blocker, "not a folder");
+
+    try {
+        Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+        QFAIL("the write was reported as done");
+    } catch (const Platform::FsError& e) {
+        QCOMPARE(e.number(), number);
+    }
+    // Nothing half-written is read back later.
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
+}
+
+void TstSettingsStore::unwritableCorruptedStoreThrows()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    TestDrive drive;
+    drive.writeFile(".config/Quillfen.ini", "[Brimwell\nExtension=doc\n");
+    const QString folder = drive.host(".config");
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+    try {
+        Platform::SaveSetting(kApp, kSection, "Extension", "csv");
+        QFAIL("the write was reported as done");
+    } catch (const Platform::FsError& e) {
+        QCOMPARE(e.number(), 70);
+        QCOMPARE(e.description(), QStringLiteral("Permission denied"));
+    }
+}
+
+void TstSettingsStore::corruptedStoreReadsDefaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("binary junk") << QByteArray("\x01\x02\xff\xfe[]]]=\n=\n\\x", 15);
+    QTest::newRow("cut in a quoted value") << QByteArray("[Brimwell]\nLastFolder=\"C:\\te");
+    QTest::newRow("cut in a header") << QByteArray("[Brimwell]\nLastFolder=a\n[Brimw");
+    QTest::newRow("unclosed header") << QByteArray("[Brimwell\nSnapshot=x\n");
+    QTest::newRow("NUL bytes") << QByteArray("[Brim\0well]\nExtension\0=doc\n", 27);
+    QTest::newRow("bad variant") << QByteArray(
+        "[Brimwell]\nLastFolder=@Variant(\\0\\0\\0\\x7f\\0\n");
+}
+
+void TstSettingsStore::corruptedStoreReadsDefaults()
+{
+    QFETCH(QByteArray, content);
+    TestDrive drive;
+    drive.writeFile(".config/Quillfen.ini", content);
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
+    // Whatever survives of a damaged file is text; the call never fails.
+    Platform::GetSetting(kApp, kSection, "LastFolder", "");
+    Platform::GetSetting(kApp, kSection, "Snapshot", "");
+
+    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("doc"));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--settings-child") == 0)
+        return childMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstSettingsStore tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_settings_store.moc"
