@@ -1,11 +1,13 @@
 #include "inputlist/list_view1.h"
 
 #include "core/rftsfso.h"
+#include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/window_services.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,6 +44,39 @@ ListView1::ListView1(InputList* list, Platform::WindowServices& services, QWidge
     header()->setSectionResizeMode(QHeaderView::Interactive);
     // Moves without a button pressed also reach the pointer policy.
     setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+void ListView1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (Adding::ListView1_OLEDragOver(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ListView1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (Adding::ListView1_OLEDragOver(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ListView1::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = Adding::droppedPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    try {
+        Adding::ListView1_OLEDragDrop(paths, *m_list, m_services);
+    } catch (...) {
+        // A drop never ends the program; what was added stays.
+    }
 }
 
 int ListView1::draggedPosition() const {

@@ -59,6 +59,11 @@ class ListView1 : public QTreeView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Files and folders dropped from a file manager (ListView1_OLEDragOver,
+    // ListView1_OLEDragDrop).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     InputList* m_list;
     Platform::WindowServices& m_services;

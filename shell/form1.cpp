@@ -5,6 +5,7 @@
 #include "core/help_message.h"
 #include "core/path_helpers.h"
 #include "core/product.h"
+#include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/list_view1.h"
 #include "platform/cursor_file.h"
@@ -14,6 +15,7 @@
 #include "platform/window_services.h"
 #include "shell/app_icon.h"
 #include "shell/application_title.h"
+#include "shell/sample_files.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -238,7 +240,9 @@ void Form1::skinSetUp()
 
 void Form1::runFirstRunSampleStep()
 {
-    // Call point of the first-run sample step; the sample files add its work.
+    const QString folder = programPath();
+    if (!folder.isEmpty())
+        SampleFiles::runFirstRunSampleStep(folder, m_services);
 }
 
 void Form1::setBusyMark(bool busy)
@@ -336,12 +340,12 @@ void Form1::PushButton2_Click()
 
 void Form1::PushButton3_Click()
 {
-    // "Add All Text File(s) In Folder" comes with the folder adding.
+    Adding::PushButton3_Click(*m_list, m_services, this, [this](bool busy) { setBusyMark(busy); });
 }
 
 void Form1::PushButton4_Click()
 {
-    // "Add Text File(s)" comes with the file dialog adding.
+    Adding::PushButton4_Click(*m_list, m_services, this);
 }
 
 void Form1::PushButton5_Click()
@@ -352,5 +356,6 @@ void Form1::PushButton5_Click()
 
 void Form1::PushButton6_Click()
 {
-    // "Load Sample/Example Files" comes with the sample files.
+    Core::ErrorTrap trap(m_services, QStringLiteral("Form1.PushButton6_Click"));
+    trap.step(100, [&] { SampleFiles::LoadSampleFiles(*m_list, programPath(), m_services); });
 }
