@@ -24,12 +24,29 @@ install(FILES resources/icons/brimwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/
 # A .deb for Debian 12: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME brimwell)
 set(CPACK_PACKAGE_VENDOR "The Brimwell developers")
-set(CPACK_PACKAGE_CONTACT "support@brimwell.example")
+set(CPACK_PACKAGE_CONTACT "The Brimwell developers <support@brimwell.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Create many folders at once from text list files")
+# The summary above is the first line; this is the long description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Brimwell reads plain text list files, one folder path per line, and creates
+every folder they name together with all its missing parents. List files
+are gathered with a file dialog, from a whole folder tree by extension or by
+drag and drop; a preview shows how a file is read.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://brimwell.example/")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Library dependencies come from dpkg-shlibdeps (dpkg-dev). The window asks
+# for Arial; Liberation Sans has the same metrics, so the layout holds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Folders the package makes are 0755 whatever the umask of whoever packs.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# A release package carries no debug information; a sanitizer build keeps
+# its symbols for readable reports.
+if(NOT BRIMWELL_SANITIZE)
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# The whole path a new user takes, from the package to folders on disk:
+# build the .deb from a build tree, unpack it into a scratch folder, start
+# the packaged program in a real X server with a scratch home folder, and
+# drive it from outside with pointer and keys: "Load Sample/Example Files",
+# answer No, "Start Creating Folders", confirm the box that ends the run.
+# Then look at the folders the samples name, and make sure nothing was made
+# elsewhere.
+#
+# Usage: samples_e2e.sh <build folder> [cpack command]
+# Set BRIMWELL_E2E_KEEP=1 to keep the scratch folder for a look afterwards.
+set -euo pipefail
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# ---------------------------------------------------------------------------
+# Second half: runs inside the X server that the first half starts.
+# ---------------------------------------------------------------------------
+drive() {
+    local prog=$E2E_ROOT/usr/bin/brimwell
+    local pid main
+
+    # Twips of the client area; 15 twips make one pixel.
+    local WIN_X WIN_Y
+    click_control() { # left top width height, in twips
+        local x=$((WIN_X + ($1 + $3 / 2) / 15)) y=$((WIN_Y + ($2 + $4 / 2) / 15))
+        xdotool mousemove --sync "$x" "$y" click 1
+    }
+    alive() { kill -0 "$pid" 2>/dev/null; }
+    # The program's visible windows besides the main window.
+    others() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" || true; }
+    # A message box: it carries the application title, "Brimwell" (an error
+    # report would say "Application Error").
+    wait_box() {
+        local deadline=$((SECONDS + 30)) w name
+        while ((SECONDS < deadline)); do
+            w=$(others | head -n1)
+            if [[ -n $w ]]; then
+                name=$(xdotool getwindowname "$w")
+                [[ $name == Brimwell ]] || fail "a window titled \"$name\" appeared instead of a message box"
+                echo "$w"
+                return 0
+            fi
+            alive || fail "the program ended while a message box was awaited"
+            sleep 0.1
+        done
+        fail "no message box appeared within 30 s"
+    }
+    wait_gone() { # box, what was done to close it
+        local deadline=$((SECONDS + 30))
+        while ((SECONDS < deadline)); do
+            others | grep -qx "$1" || return 0
+            sleep 0.1
+        done
+        fail "message box $1 did not close within 30 s $2"
+    }
+    # Qt's message boxes on X offer no way to read their text from outside
+    # (Ctrl+C copies only on Windows), so a box is told by its buttons: "n"
+    # answers No in a Yes/No box and does nothing in a box with OK only.
+    focus_box() {
+        timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus message box $1"
+    }
+    answer_no() {
+        focus_box "$1"
+        xdotool key n
+        wait_gone "$1" "after \"n\": not a Yes/No question"
+    }
+    confirm_ok() {
+        focus_box "$1"
+        xdotool key n
+        sleep 1
+        others | grep -qx "$1" ||
+            fail "message box $1 closed on \"n\": it has a No button, not OK only"
+        xdotool key Return
+        wait_gone "$1" "after Return"
+    }
+
+    cd "$E2E_WORK/cwd"
+    "$prog" >"$E2E_WORK/program.log" 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+    main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brimwell$' | head -n1) ||
+        fail "the main window did not appear within 30 s"
+    [[ -n $main ]] || fail "the main window did not appear"
+
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    [[ $WIDTH == 536 && $HEIGHT == 416 ]] || fail "client area is ${WIDTH}x${HEIGHT}, not 536x416"
+    # No window manager: the window is placed by the program alone.
+    [[ $X == $(((1024 - 536) / 2)) && $Y == $(((768 - 416) / 2)) ]] ||
+        fail "window at $X,$Y is not centred on the 1024x768 screen"
+    WIN_X=$X
+    WIN_Y=$Y
+
+    # "Load Sample/Example Files", then decline opening the samples' folder.
+    click_control 4080 3760 3840 405
+    local box
+    box=$(wait_box)
+    answer_no "$box"
+
+    # "Start Creating Folders"; the run ends with one box, "Done.", OK only.
+    click_control 120 5715 7800 405
+    box=$(wait_box)
+    confirm_ok "$box"
+
+    # A run that ends cleanly leaves the program waiting for the next event.
+    sleep 0.5
+    alive || fail "the program ended after the run"
+    [[ -z $(others) ]] || fail "another window followed the box that ends the run"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    trap - EXIT
+}
+
+if [[ ${1:-} == --drive ]]; then
+    drive
+    exit 0
+fi
+
+# ---------------------------------------------------------------------------
+# First half: package, unpack, set up the scratch home, run, check.
+# ---------------------------------------------------------------------------
+build=${1:?build folder}
+cpack_cmd=${2:-cpack}
+build=$(cd "$build" && pwd)
+
+for tool in xvfb-run xdotool dpkg-deb "$cpack_cmd"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+done
+
+real_home=$(getent passwd "$(id -u)" | cut -d: -f6 || true)
+real_home=${real_home:-$HOME}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/brimwell-e2e.XXXXXX")
+cleanup() {
+    if [[ ${BRIMWELL_E2E_KEEP:-} == 1 ]]; then
+        echo "scratch folder kept: $work"
+    else
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+
+# The package, built from this build tree and unpacked as dpkg would.
+"$cpack_cmd" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
+debs=("$work"/pkg/brimwell_*.deb)
+[[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack made no single brimwell .deb"
+dpkg-deb -x "${debs[0]}" "$work/root"
+[[ -L $work/root/usr/bin/brimwell && -x $work/root/usr/bin/brimwell ]] ||
+    fail "the package has no usr/bin/brimwell link to the program"
+for f in "Plain set.txt" "Project tree.txt" "Cleaning rules.txt" "Accented names.txt"; do
+    [[ -f $work/root/usr/lib/brimwell/Samples/$f ]] || fail "the package lacks Samples/$f"
+done
+
+mkdir -p "$work/home" "$work/run" "$work/cwd"
+chmod 700 "$work/run"
+touch "$work/program.log" "$work/xvfb.log"
+
+# What lies outside the scratch home must look the same after the run.
+outside() {
+    find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort
+    find "$work/root" "$work/cwd" -printf '%y %p\n' | LC_ALL=C sort
+    { find "$real_home/Brimwell Samples" "/Brimwell Samples" -printf '%y %p\n' 2>/dev/null || true; } |
+        LC_ALL=C sort
+}
+before=$(outside)
+
+export E2E_WORK=$work E2E_ROOT=$work/root
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+# The settings file follows HOME only while no XDG folder says otherwise;
+# no session bus of the caller's either.
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_CURRENT_DESKTOP QT_STYLE_OVERRIDE
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/no-bus"
+
+# A random first display number keeps parallel runs from racing for :99.
+status=0
+xvfb-run -a -n $((100 + RANDOM % 800)) -e "$work/xvfb.log" -s "-screen 0 1024x768x24 -nolisten tcp" \
+    bash "$0" --drive || status=$?
+if [[ $status != 0 ]]; then
+    echo "--- program output ---" >&2
+    cat "$work/program.log" >&2 2>/dev/null || true
+    echo "--- X server ---" >&2
+    cat "$work/xvfb.log" >&2 2>/dev/null || true
+    fail "driving the window failed"
+fi
+
+# The folders the four sample files name, cleaned as the run cleans them
+# (quotes, "'" and "?" dropped, blanks and the trailing backslash trimmed),
+# and nothing else.
+expected=$(LC_ALL=C sort <<'EOF'
+d ./Accented names
+d ./Accented names/Café
+d ./Accented names/Señor
+d ./Accented names/Übersicht
+d ./Cleaning rules
+d ./Cleaning rules/Blanks around
+d ./Cleaning rules/Bobs files
+d ./Cleaning rules/In quotes
+d ./Cleaning rules/Questionmark
+d ./Cleaning rules/Trailing backslash
+d ./Plain set
+d ./Plain set/Invoices
+d ./Plain set/Letters
+d ./Plain set/Photos
+d ./Plain set/Receipts
+d ./Project tree
+d ./Project tree/Design
+d ./Project tree/Design/Drafts
+d ./Project tree/Design/Final
+d ./Project tree/Documents
+d ./Project tree/Documents/Meetings
+d ./Project tree/Documents/Meetings/2027
+d ./Project tree/Source
+d ./Project tree/Source/Client
+d ./Project tree/Source/Server
+d ./Project tree/Source/Server/Tests
+EOF
+)
+[[ -d $HOME/Brimwell\ Samples ]] || fail "no folder \"Brimwell Samples\" in the home folder"
+actual=$(cd "$HOME/Brimwell Samples" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort)
+if [[ $actual != "$expected" ]]; then
+    diff -u --label expected --label found <(echo "$expected") <(echo "$actual") >&2 || true
+    fail "the sample folders differ from what the sample files name"
+fi
+
+# The first start recorded the samples in the scratch home's settings.
+grep -q '^Snapshot=.' "$HOME/.config/Quillfen.ini" 2>/dev/null ||
+    fail "no recorded samples in \$HOME/.config/Quillfen.ini"
+
+after=$(outside)
+if [[ $after != "$before" ]]; then
+    diff -u --label before --label after <(echo "$before") <(echo "$after") >&2 || true
+    fail "something was created outside the scratch home folder"
+fi
+
+echo "PASS: packaged program created the sample folders"
