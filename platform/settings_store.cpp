@@ -41,13 +41,28 @@ FsError writeFailure(const QString& file)
     return FsError::accessError();
 }
 
+// QSettings opens the store without looking at what it is: a named pipe there
+// would block it for good, and its save would replace a device (or whatever
+// else a link points at) with a new file. Only a regular file, or nothing
+// yet, is a store.
+bool isUsableStore(const QByteArray& hostFile)
+{
+    struct stat st {};
+    if (::stat(hostFile.constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue)
 {
     try {
-        const QSettings settings(storeFile(appName), QSettings::IniFormat);
+        const QString file = storeFile(appName);
+        if (!isUsableStore(QFile::encodeName(file)))
+            return defaultValue;
+        const QSettings settings(file, QSettings::IniFormat);
         const QVariant v = settings.value(settingsKey(section, key));
         if (!v.isValid())
             return defaultValue;
@@ -68,6 +83,8 @@ void SaveSetting(const QString& appName, const QString& section, const QString& 
 {
     const QString file = storeFile(appName);
     const QByteArray hostFile = QFile::encodeName(file);
+    if (!isUsableStore(hostFile))
+        throw writeFailure(file);
     struct stat before {};
     const bool existed = ::stat(hostFile.constData(), &before) == 0;
 

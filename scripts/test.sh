@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Brimwell and runs every test: once as built, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
+# fuzz target (clang). Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,6 +24,11 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 
 echo "== tests under sanitizers =="
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzzing (short runs) =="
+fuzz_start=$SECONDS
+bash scripts/fuzz.sh
+echo "fuzzing took $((SECONDS - fuzz_start)) s"
 
 echo "== tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"

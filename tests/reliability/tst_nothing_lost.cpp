@@ -1,0 +1,260 @@
+// Nothing is ever lost: hostile list files that name existing files, their
+// folders, links to them, paths that climb with "..", and paths full of the
+// characters the run deletes, are run over a tree of known files; afterwards
+// every file keeps its contents, mode and time, every folder and link is still
+// there as it was, the only new entries are the folders the lists really
+// name, and nothing appeared outside the drive.
+#include "core/creation_run.h"
+#include "platform/host_paths.h"
+#include "platform/scripted_window_services.h"
+#include "support/test_drive.h"
+
+#include <QtTest>
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Entry {
+    mode_t mode = 0;
+    off_t size = 0;
+    timespec mtime{};
+    QByteArray data;   // a file's contents
+    QByteArray target; // a link's target
+
+    bool operator==(const Entry& o) const
+    {
+        return mode == o.mode && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && data == o.data && target == o.target;
+    }
+};
+
+// Every entry below a host folder, links not followed.
+std::map<QString, Entry> scan(const QString& root)
+{
+    std::map<QString, Entry> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray host = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(host.constData(), &st) != 0)
+            continue;
+        Entry e;
+        e.mode = st.st_mode;
+        e.size = st.st_size;
+        e.mtime = st.st_mtim;
+        if (S_ISREG(st.st_mode)) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                e.data = f.readAll();
+        } else if (S_ISLNK(st.st_mode)) {
+            QByteArray buf(4096, '\0');
+            const ssize_t n = ::readlink(host.constData(), buf.data(), size_t(buf.size()));
+            e.target = buf.left(n < 0 ? 0 : n);
+        }
+        out[QDir(root).relativeFilePath(path)] = e;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestNothingLost : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
+    void hostileListsChangeNothing();
+};
+
+void TestNothingLost::hostileListsChangeNothing()
+{
+    // <tmp>/drive is C:, <tmp>/outside stands for the rest of the machine.
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    TestDrive driveGuard; // restores HOME and the settings folder afterwards
+    const QString drive = top.path() + "/drive";
+    const QString outside = top.path() + "/outside";
+    QVERIFY(QDir().mkpath(drive + "/cwd"));
+    QVERIFY(QDir().mkpath(outside));
+    qputenv("HOME", QFile::encodeName(drive));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(drive + "/cwd"));
+    // A name no run may make beside the temporary folder.
+    const QString escape = QString("brimwell-escape-%1")
+                               .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+
+    auto file = [&](const QString& rel, const QByteArray& data, mode_t mode) {
+        const QString host = drive + "/" + rel;
+        QDir().mkpath(QFileInfo(host).path());
+        QFile f(host);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        QVERIFY(::chmod(QFile::encodeName(host).constData(), mode) == 0);
+    };
+    auto link = [&](const QByteArray& target, const QString& rel) {
+        QVERIFY(::symlink(target.constData(), QFile::encodeName(drive + "/" + rel).constData()) ==
+                0);
+    };
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char(i * 7);
+    file("tree/plain.txt", "C:\\tree\\new one\r\nsome text\r\n", 0644);
+    file("tree/binary.bin", binary, 0600);
+    file("tree/read-only.txt", "locked", 0444);
+    file("tree/script.sh", "#!/bin/sh\n", 0755);
+    file("tree/.hidden", "hidden", 0640);
+    file("tree/it's a?b.txt", "odd name", 0644);
+    file("tree/trailing.", "dot", 0644);
+    file("tree/sub/deep/inner.txt", "inner", 0644);
+    file("tree/Case.txt", "upper", 0644);
+    QVERIFY(QDir().mkpath(drive + "/tree/empty folder"));
+    QVERIFY(QDir().mkpath(drive + "/tree/locked"));
+    QVERIFY(::chmod(QFile::encodeName(drive + "/tree/locked").constData(), 0555) == 0);
+    link("plain.txt", "tree/link-to-file");
+    link("sub", "tree/link-to-folder");
+    link("missing-target", "tree/dangling");
+    link(QFile::encodeName(outside), "tree/link-outside");
+    QFile outFile(outside + "/precious.txt");
+    QVERIFY(outFile.open(QIODevice::WriteOnly));
+    outFile.write("precious");
+    outFile.close();
+    // Times from the past, so any write would show.
+    for (const auto& [rel, e] : scan(drive)) {
+        if (!S_ISREG(e.mode))
+            continue;
+        const timespec times[2] = {{1000000000, 0}, {1000000000, 123456789}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(drive + "/" + rel).constData(), times, 0) ==
+                0);
+    }
+
+    const QString z = Platform::fromHostPath(drive + "/tree");
+    QVERIFY(z.startsWith("C:\\"));
+    const QString zOutside = Platform::fromHostPath(outside);
+    QVERIFY(zOutside.startsWith("Z:\\"));
+    const QStringList lines{
+        "C:\\tree\\plain.txt",
+        "C:\\tree\\plain.txt\\",
+        "C:\\tree\\plain.txt\\\\",
+        "C:\\tree\\plain.txt\\under",
+        "C:\\tree\\binary.bin",
+        "  C:\\tree\\read-only.txt  ",
+        "C:\\tree\\read-only.txt\\x\\y",
+        "C:\\tree\\script.sh",
+        "C:\\tree\\.hidden",
+        "\"C:\\tree\\.hidden\"",
+        "C:\\tree\\it's a?b.txt",
+        "C:\\tree\\trailing.",
+        "C:\\tree\\trailing...",
+        "C:\\tree\\trailing. \\below",
+        "C:\\TREE\\case.txt",
+        "c:\\tree\\Case.txt\\",
+        "C:\\tree\\link-to-file",
+        "C:\\tree\\link-to-file\\x",
+        "C:\\tree\\link-to-folder",
+        "C:\\tree\\link-to-folder\\deep\\inner.txt",
+        "C:\\tree\\dangling",
+        "C:\\tree\\dangling\\x",
+        "C:\\tree\\link-outside\\precious.txt",
+        "C:\\tree\\locked",
+        "C:\\tree\\empty folder\\",
+        "C:\\tree\\sub\\..\\plain.txt",
+        "C:\\tree\\.\\sub\\.\\deep\\inner.txt",
+        "C:\\..\\..\\..\\" + escape,
+        "C:\\tree\\..\\..\\..\\..\\" + escape,
+        "\\..\\..\\" + escape,
+        "..\\..\\..\\..\\" + escape,
+        ".\\..\\..\\" + escape + "\\x",
+        "C:/tree/plain.txt",
+        "C:\\tree<\\>plain.txt?",
+        "C:\\tree\\plain.txt/?<>'\"",
+        "C:\\tree\\plain.txt:stream",
+        "C:\\tree\\plain.txt*",
+        "C:\\tree\\plain.txt|x",
+        "C:\\tree\\\tplain.txt",
+        "C:\\tree\\plain.txt\x01",
+        z + "\\plain.txt\\more",
+        zOutside + "\\precious.txt",
+        zOutside + "\\precious.txt\\x",
+        "\\\\server\\share\\" + escape,
+        "Q:\\" + escape,
+        "C:\\tree\\new one",
+    };
+    const QByteArray text = lines.join("\r\n").toLatin1() + "\r\n";
+    file("lists/hostile.txt", text, 0644);
+    file("lists/tree-file.txt", "C:\\tree\\plain.txt\r\n", 0644);
+    link("../tree/plain.txt", "lists/link-to-list");
+    const std::vector<QString> runs[] = {
+        {"C:\\lists\\hostile.txt", "C:\\lists\\tree-file.txt", "C:\\tree\\plain.txt",
+         "C:\\lists\\link-to-list", "C:\\tree\\link-to-file"},
+        // The tree's own files as list files: the first-line test stops it.
+        {"C:\\tree\\binary.bin", "C:\\lists\\hostile.txt"},
+        {"C:\\tree\\sub", "C:\\tree\\dangling", "C:\\tree\\link-to-folder", "C:\\tree\\locked"},
+    };
+
+    const std::map<QString, Entry> before = scan(top.path());
+    const QStringList aboveBefore =
+        QDir(QFileInfo(top.path()).path()).entryList(QStringList{escape + "*"}, QDir::AllEntries);
+    Platform::ScriptedWindowServices services;
+    for (const auto& entries : runs) {
+        bool busy = false;
+        Core::runCreation(entries, services, busy);
+        QVERIFY(!busy);
+    }
+    const std::map<QString, Entry> after = scan(top.path());
+    QDir::setCurrent(oldCurrent);
+
+    // The only new entries are folders the lines name, all on drive C: (".."
+    // stops at the drive's root, and at the current folder for a relative
+    // path); names are made the Windows way (no trailing dots).
+    QStringList made;
+    for (const auto& [rel, e] : after) {
+        if (!before.count(rel)) {
+            made << rel;
+            QVERIFY2(S_ISDIR(e.mode), qPrintable("not a folder: " + rel));
+        }
+    }
+    made.sort();
+    QStringList expected{"drive/" + escape,           "drive/TREE",
+                         "drive/TREE/case.txt",       "drive/treeplain.txt",
+                         "drive/tree/new one",        "drive/tree/its ab.txt",
+                         "drive/tree/trailing",       "drive/tree/trailing/below",
+                         "drive/cwd/some text",       "drive/cwd/" + escape,
+                         "drive/cwd/" + escape + "/x"};
+    expected.sort();
+    QCOMPARE(made, expected);
+    // Every old entry is there as it was; a folder's time changes only when
+    // a folder was made in it.
+    for (const auto& [rel, old] : before) {
+        QVERIFY2(after.count(rel), qPrintable("lost: " + rel));
+        Entry now = after.at(rel);
+        const bool gotFolder = std::any_of(
+            made.begin(), made.end(), [&](const QString& m) { return QFileInfo(m).path() == rel; });
+        if (S_ISDIR(old.mode) && gotFolder)
+            now.mtime = old.mtime;
+        QVERIFY2(now == old, qPrintable("changed: " + rel));
+    }
+    QCOMPARE(
+        QDir(QFileInfo(top.path()).path()).entryList(QStringList{escape + "*"}, QDir::AllEntries),
+        aboveBefore);
+    QVERIFY(!QFileInfo::exists("/" + escape));
+    // Three runs: the first ends with "Done.", the second stops at the
+    // binary file's first line, the third reports its four entries at 116.
+    const QStringList texts = services.messageTexts();
+    QCOMPARE(texts.size(), 8);
+    QCOMPARE(texts[0], QStringLiteral("Done."));
+    QCOMPARE(texts[2], QStringLiteral("Would you like to see the help file?"));
+    QCOMPARE(texts.mid(3, 4).filter("at line 116").size(), 4);
+    QCOMPARE(texts[7], QStringLiteral("Done."));
+}
+
+QTEST_MAIN(TestNothingLost)
+#include "tst_nothing_lost.moc"
