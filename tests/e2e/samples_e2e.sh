@@ -7,7 +7,8 @@
 # Then look at the folders the samples name, and make sure nothing was made
 # elsewhere.
 #
-# Usage: samples_e2e.sh <build folder> [cpack command]
+# Usage: samples_e2e.sh <build folder> [cpack command] [scratch base folder]
+# The scratch folder goes under the base (default $TMPDIR or /tmp).
 # Set BRIMWELL_E2E_KEEP=1 to keep the scratch folder for a look afterwards.
 set -euo pipefail
 
@@ -126,6 +127,7 @@ fi
 # ---------------------------------------------------------------------------
 build=${1:?build folder}
 cpack_cmd=${2:-cpack}
+scratch_base=${3:-${TMPDIR:-/tmp}}
 build=$(cd "$build" && pwd)
 
 for tool in xvfb-run xdotool dpkg-deb "$cpack_cmd"; do
@@ -135,7 +137,8 @@ done
 real_home=$(getent passwd "$(id -u)" | cut -d: -f6 || true)
 real_home=${real_home:-$HOME}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/brimwell-e2e.XXXXXX")
+mkdir -p "$scratch_base"
+work=$(mktemp -d "$scratch_base/brimwell-e2e.XXXXXX")
 cleanup() {
     if [[ ${BRIMWELL_E2E_KEEP:-} == 1 ]]; then
         echo "scratch folder kept: $work"
@@ -157,14 +160,14 @@ for f in "Plain set.txt" "Project tree.txt" "Cleaning rules.txt" "Accented names
     [[ -f $work/root/usr/lib/brimwell/Samples/$f ]] || fail "the package lacks Samples/$f"
 done
 
-mkdir -p "$work/home" "$work/run" "$work/cwd"
+mkdir -p "$work/home" "$work/run" "$work/cwd" "$work/tmp"
 chmod 700 "$work/run"
 touch "$work/program.log" "$work/xvfb.log"
 
 # What lies outside the scratch home must look the same after the run.
 outside() {
     find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort
-    find "$work/root" "$work/cwd" -printf '%y %p\n' | LC_ALL=C sort
+    find "$work/root" "$work/cwd" "$work/pkg" -printf '%y %p\n' | LC_ALL=C sort
     { find "$real_home/Brimwell Samples" "/Brimwell Samples" -printf '%y %p\n' 2>/dev/null || true; } |
         LC_ALL=C sort
 }
@@ -172,6 +175,8 @@ before=$(outside)
 
 export E2E_WORK=$work E2E_ROOT=$work/root
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+# xvfb-run's own files too, so other tests' temporary folders stay as they are.
+export TMPDIR=$work/tmp
 # The settings file follows HOME only while no XDG folder says otherwise;
 # no session bus of the caller's either.
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_CURRENT_DESKTOP QT_STYLE_OVERRIDE
