@@ -169,7 +169,6 @@ void TestFaults::walkWhileFoldersChange()
 
     auto build = [&] {
         QDir(m_drive->host("w")).removeRecursively();
-        QFile::remove(m_drive->host("w/b"));
         for (const char* f : {"w/a/x", "w/a/y", "w/b/z", "w/c"})
             m_drive->makeFolder(f);
     };
