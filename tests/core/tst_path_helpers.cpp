@@ -81,7 +81,7 @@ void TstPathHelpers::makeFolderTree()
     TestDrive drive;
     drive.makeFolder("dir");
     drive.writeFile("file", "x");
-    const QString outside = QFileInfo(drive.hostRoot()).absolutePath();
+    const QString outside = drive.outside();
     const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::Hidden);
 
     QCOMPARE(Main::MakeFolderTree(path), result);

@@ -3,14 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-TestDrive::TestDrive()
+TestDrive::TestDrive() : m_root(m_dir.path() + QLatin1String("/c"))
 {
+    QDir().mkpath(m_root);
     m_hadHome = qEnvironmentVariableIsSet("HOME");
     m_oldHome = qgetenv("HOME");
     m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QLatin1String("/.config")));
+    qputenv("HOME", QFile::encodeName(m_root));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root + QLatin1String("/.config")));
 }
 
 TestDrive::~TestDrive()
@@ -29,7 +30,7 @@ QString TestDrive::host(const QString& relative) const
 {
     QString r = relative;
     r.replace(u'\\', u'/');
-    return r.isEmpty() ? m_dir.path() : m_dir.path() + u'/' + r;
+    return r.isEmpty() ? m_root : m_root + u'/' + r;
 }
 
 QString TestDrive::writeFile(const QString& relative, const QByteArray& bytes) const

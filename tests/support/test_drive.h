@@ -5,8 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Points drive C: (HOME, and so the settings file) at a fresh temporary
-// folder for the life of the object, and restores the old HOME afterwards.
+// Points drive C: (HOME, and so the settings file) at a fresh folder
+// inside a temporary one for the life of the object, and restores the old HOME afterwards.
 class TestDrive {
 public:
     TestDrive();
@@ -16,7 +16,10 @@ public:
 
     bool isValid() const { return m_dir.isValid(); }
     // The host folder that C:\ stands for.
-    QString hostRoot() const { return m_dir.path(); }
+    QString hostRoot() const { return m_root; }
+    // A private folder that holds drive C:'s folder and nothing else, so a
+    // test can prove nothing was made beside the drive.
+    QString outside() const { return m_dir.path(); }
     // Host path of a program-notation path relative to C:\ ("a\b" -> <root>/a/b).
     QString host(const QString& relative) const;
     // Writes bytes to a file below C:\, creating its folders; returns its host path.
@@ -27,6 +30,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_root;
     QByteArray m_oldHome;
     QByteArray m_oldConfig;
     bool m_hadHome = false;
