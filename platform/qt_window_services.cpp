@@ -3,6 +3,8 @@
 #include "platform/host_paths.h"
 
 #include <QCoreApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,6 +38,11 @@ WindowServices::Answer QtWindowServices::messageBox(const QString& text, Buttons
     box.setTextFormat(Qt::PlainText);
     box.setText(toDisplayText(text));
     box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    // Ctrl+C copies what the box says, so an error report can be pasted
+    // into a mail instead of retyped.
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box,
+                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-gtk-platformtheme
   fonts-liberation
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils xclip
   clang libclang-rt-14-dev
   libbenchmark-dev
   appstream desktop-file-utils dpkg-dev file

@@ -58,12 +58,28 @@ drive() {
         done
         fail "message box $1 did not close within 30 s $2"
     }
-    # Qt's message boxes on X offer no way to read their text from outside
-    # (Ctrl+C copies only on Windows), so a box is told by its buttons: "n"
-    # answers No in a Yes/No box and does nothing in a box with OK only.
     focus_box() {
         timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus message box $1"
     }
+    # What a box says: Ctrl+C puts its text on the clipboard.
+    box_text() {
+        focus_box "$1"
+        printf '' | timeout 5 xclip -selection clipboard -i
+        xdotool key ctrl+c
+        local deadline=$((SECONDS + 10)) text=
+        while ((SECONDS < deadline)); do
+            text=$(timeout 5 xclip -selection clipboard -o 2>/dev/null || true)
+            [[ -n $text ]] && break
+            sleep 0.1
+        done
+        printf '%s' "$text"
+    }
+    expect_text() { # box, text
+        local said
+        said=$(box_text "$1")
+        [[ $said == "$2" ]] || fail "the box says \"$said\", not \"$2\""
+    }
+    # "n" answers No in a Yes/No box and does nothing in a box with OK only.
     answer_no() {
         focus_box "$1"
         xdotool key n
@@ -101,11 +117,13 @@ drive() {
     click_control 4080 3760 3840 405
     local box
     box=$(wait_box)
+    expect_text "$box" "Would you like this software to open the folder where these sample files are stored (so that you can view them before working with them)?"
     answer_no "$box"
 
     # "Start Creating Folders"; the run ends with one box, "Done.", OK only.
     click_control 120 5715 7800 405
     box=$(wait_box)
+    expect_text "$box" "Done."
     confirm_ok "$box"
 
     # A run that ends cleanly leaves the program waiting for the next event.
@@ -130,7 +148,7 @@ cpack_cmd=${2:-cpack}
 scratch_base=${3:-${TMPDIR:-/tmp}}
 build=$(cd "$build" && pwd)
 
-for tool in xvfb-run xdotool dpkg-deb "$cpack_cmd"; do
+for tool in xvfb-run xdotool xclip dpkg-deb "$cpack_cmd"; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
