@@ -19,11 +19,7 @@ bool PathExists(const QString& path) noexcept
 
 bool IsFolder(const QString& path) noexcept
 {
-    try {
-        return (Platform::Fs::attributes(path) & Platform::Fs::Attr::Directory) != 0;
-    } catch (...) {
-        return false;
-    }
+    return Platform::Fs::isFolder(path);
 }
 
 namespace {

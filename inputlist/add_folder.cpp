@@ -10,6 +10,7 @@
 #include "platform/window_services.h"
 
 #include <utility>
+#include <vector>
 
 namespace AddFolder {
 
@@ -63,59 +64,126 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
     return chosen;
 }
 
-void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services)
+namespace {
+
+// What a level of the walk learned about a folder of its set, so that the
+// level above need not probe it again.
+enum class Known : char {
+    Unknown,   // probe it
+    Folder,    // a folder whose attributes cannot make it protected
+    NotFolder, // not a folder
+};
+
+// One level of the walk. `states` receives what the level learned about
+// every item of folderSet: the starting items by the listing pass, the
+// appended ones by the copying pass.
+void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
+               std::vector<Known>& states, FolderFiles* files)
 {
     Core::ErrorTrap trap(services, QStringLiteral("AddFolder.GetSubDirectories2016"),
                          QString::fromUtf16(Product::kWalkReportPrefix));
     QStringList found;
 
     // Listing. The pass runs over the items as they were when it started;
-    // the failure rule removes from the set itself.
+    // the failure rule removes from the set itself. `states` follows the set.
     const QStringList listed = folderSet;
-    for (const QString& folder : listed) {
-        if (!Main::IsFolder(folder))
+    states.assign(size_t(listed.size()), Known::Unknown);
+    qsizetype removed = 0;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const QString& folder = listed.at(i);
+        const bool isFolder = Main::IsFolder(folder);
+        // The protected values need the system bit; where it is never set, a
+        // folder's attributes cannot keep it out of the copying pass.
+        states[size_t(i - removed)] = !isFolder                  ? Known::NotFolder
+                                      : Fs::Attr::SystemReported ? Known::Unknown
+                                                                 : Known::Folder;
+        if (!isFolder)
             continue;
         if (folder.size() >= kPathLimit)
             continue;
         services.processEvents();
         try {
-            if (isProtected(Fs::attributes(folder), folder))
+            // Likewise the listing is the only probe such a folder needs here.
+            if (Fs::Attr::SystemReported && isProtected(Fs::attributes(folder), folder))
                 continue;
-            const std::vector<Fs::DirEntry> entries = Fs::listFolder(folder);
-            for (const Fs::DirEntry& entry : entries) {
-                if (!entry.isFolder)
+            std::vector<Fs::DirEntry> entries = Fs::listFolder(folder);
+            std::vector<Fs::DirEntry> folderFiles;
+            for (Fs::DirEntry& entry : entries) {
+                if (!entry.isFolder) {
+                    if (files)
+                        folderFiles.push_back(std::move(entry));
                     continue;
+                }
                 services.processEvents();
                 if (HasUnsafeCharacters(entry.name) || entry.name.contains(u'?'))
                     continue;
                 found.append(folder + entry.name + u'\\');
             }
+            if (files)
+                files->insert(folder, std::move(folderFiles));
         } catch (const Platform::FsError& e) {
             // A folder that is out of reach or gone is dropped from the
             // result; anything else leaves the set as it is.
             if (e.number() == Platform::ErrorNumber::PermissionDenied ||
-                e.number() == Platform::ErrorNumber::PathNotFound)
-                folderSet.removeOne(folder);
+                e.number() == Platform::ErrorNumber::PathNotFound) {
+                const qsizetype at = folderSet.indexOf(folder);
+                if (at >= 0) {
+                    folderSet.removeAt(at);
+                    states.erase(states.begin() + at);
+                    ++removed;
+                }
+            }
         } catch (...) {
         }
     }
 
     // Deeper levels: the new folders' own sub-folders go to the end of the
     // new set, so the whole result stays breadth-first.
+    std::vector<Known> foundStates;
     if (recurse && !found.isEmpty())
-        trap.step(kStepDeeperPass, [&] { GetSubDirectories2016(found, true, services); });
+        trap.step(kStepDeeperPass, [&] { walkLevel(found, true, services, foundStates, files); });
+    if (foundStates.size() != size_t(found.size()))
+        foundStates.assign(size_t(found.size()), Known::Unknown);
 
     // Copying.
-    for (const QString& folder : std::as_const(found)) {
-        if (!Main::IsFolder(folder))
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString& folder = found.at(i);
+        const Known known = foundStates[size_t(i)];
+        if (known == Known::NotFolder || (known == Known::Unknown && !Main::IsFolder(folder)))
             continue;
         services.processEvents();
         bool keep = true; // a failed test lets the folder through
-        trap.step(kStepCopyAttributes,
-                  [&] { keep = !isProtected(Fs::attributes(folder), folder); });
-        if (keep)
-            trap.step(kStepCopyAppend, [&] { folderSet.append(folder); });
+        bool read = known == Known::Folder;
+        if (!read)
+            read = trap.step(kStepCopyAttributes,
+                             [&] { keep = !isProtected(Fs::attributes(folder), folder); });
+        if (keep) {
+            trap.step(kStepCopyAppend, [&] {
+                states.push_back(read ? Known::Folder : Known::Unknown);
+                try {
+                    folderSet.append(folder);
+                } catch (...) {
+                    states.pop_back();
+                    throw;
+                }
+            });
+        }
     }
+}
+
+} // namespace
+
+void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services)
+{
+    std::vector<Known> states;
+    walkLevel(folderSet, recurse, services, states, nullptr);
+}
+
+void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
+                           FolderFiles* files)
+{
+    std::vector<Known> states;
+    walkLevel(folderSet, recurse, services, states, files);
 }
 
 bool MatchesPattern(QStringView name, QStringView pattern)
@@ -149,25 +217,49 @@ bool MatchesPattern(QStringView name, QStringView pattern)
 
 QStringList ListFiles(const QString& folder, const QString& pattern)
 {
+    const std::vector<Fs::DirEntry> entries = ListFileEntries(folder, pattern);
+    QStringList names;
+    names.reserve(qsizetype(entries.size()));
+    for (const Fs::DirEntry& entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern)
+{
     try {
         QString prefix = folder;
         if (!prefix.endsWith(u'\\'))
             prefix += u'\\';
-        const std::vector<Fs::DirEntry> entries = Fs::listFolder(prefix);
-        QStringList names;
-        names.reserve(qsizetype(entries.size()));
-        QString path = prefix; // one buffer for every file's path
-        for (const Fs::DirEntry& entry : entries) {
+        return ListFileEntries(folder, pattern, Fs::listFolder(prefix));
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern,
+                                          std::vector<Fs::DirEntry> listed)
+{
+    try {
+        QString path = folder; // one buffer for every file's path
+        if (!path.endsWith(u'\\'))
+            path += u'\\';
+        const qsizetype prefixSize = path.size();
+        std::vector<Fs::DirEntry> files;
+        for (Fs::DirEntry& entry : listed) {
             if (entry.isFolder || !MatchesPattern(entry.name, pattern))
                 continue;
-            path.truncate(prefix.size());
-            path += entry.name;
-            if (IsFile(path))
-                names.append(entry.name);
+            if (!entry.knownRegularFile) {
+                path.truncate(prefixSize);
+                path += entry.name;
+                if (!IsFile(path))
+                    continue;
+            }
+            files.push_back(std::move(entry));
         }
-        return names;
+        return files;
     } catch (...) {
-        return QStringList();
+        return {};
     }
 }
 

@@ -39,16 +39,28 @@ void appendTreeFiles(const QString& folder, const QString& pattern, InputList& l
                      WindowServices& services, Core::ErrorTrap* trap, int label)
 {
     QStringList folderSet{folder + u'\\'};
-    AddFolder::GetSubDirectories2016(folderSet, true, services);
+    AddFolder::FolderFiles listed;
+    AddFolder::GetSubDirectories2016(folderSet, true, services, &listed);
     std::vector<QString> found;
     for (const QString& item : std::as_const(folderSet)) {
         const QString g = item.left(item.size() - 1);
-        for (const QString& name : AddFolder::ListFiles(g, pattern)) {
+        // The walk listed nearly every folder already; the rest are listed now.
+        const auto it = listed.find(item);
+        const std::vector<Platform::Fs::DirEntry> files =
+            it != listed.end() ? AddFolder::ListFileEntries(g, pattern, std::move(*it))
+                               : AddFolder::ListFileEntries(g, pattern);
+        for (const Platform::Fs::DirEntry& file : files) {
+            const QString& name = file.name;
             if (name.startsWith(u'~'))
                 continue;
             const QString path = g + u'\\' + name;
-            if (!AddFolder::IsFile(path))
+            if (!file.knownRegularFile && !AddFolder::IsFile(path))
                 continue;
+            // Only a hidden name (one starting with ".") can read exactly 34.
+            if (!name.startsWith(u'.')) {
+                found.push_back(Main::CollapseBackslashes(path));
+                continue;
+            }
             int attributes = 0;
             bool read = true;
             if (trap) {
@@ -143,6 +155,13 @@ void PushButton3_Click(InputList& list, WindowServices& services, QWidget* owner
         return;
     trap.step(110,
               [&] { Platform::SaveSetting(kApp, kSection, QStringLiteral("LastFolder"), folder); });
+    addAllInFolder(folder, extension, list, services, trap, setBusy);
+}
+
+void addAllInFolder(const QString& folder, const QString& extension, InputList& list,
+                    WindowServices& services, Core::ErrorTrap& trap,
+                    const std::function<void(bool)>& setBusy)
+{
     trap.step(112, [&] { setBusy(true); });
     trap.step(114, [&] {
         appendTreeFiles(folder, QLatin1String("*.") + extension, list, services, &trap, 124);

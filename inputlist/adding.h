@@ -8,6 +8,9 @@
 class InputList;
 class QMimeData;
 class QWidget;
+namespace Core {
+class ErrorTrap;
+}
 namespace Platform {
 class WindowServices;
 }
@@ -25,6 +28,12 @@ void PushButton4_Click(InputList& list, Platform::WindowServices& services, QWid
 // setBusy shows and clears the busy mark (the hourglass).
 void PushButton3_Click(InputList& list, Platform::WindowServices& services, QWidget* owner,
                        const std::function<void(bool)>& setBusy);
+// Its work once the folder is chosen: the busy mark on, every file of the
+// folder's tree matching "*." + extension appended, the busy mark off. The
+// steps report through trap, the handler's own.
+void addAllInFolder(const QString& folder, const QString& extension, InputList& list,
+                    Platform::WindowServices& services, Core::ErrorTrap& trap,
+                    const std::function<void(bool)>& setBusy);
 
 // True when the drag carries at least one local file or folder.
 bool ListView1_OLEDragOver(const QMimeData* data);

@@ -1,16 +1,22 @@
 #include "platform/code_page.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Platform::CodePage {
 
 namespace {
 
 // 0x80..0x9F; the rest of the byte range is the same as Latin-1.
+// clang-format off
 constexpr char16_t kHighControls[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+// clang-format on
 
 struct Table {
     char16_t chars[256];
@@ -29,17 +35,42 @@ const Table& table()
 
 } // namespace
 
-QChar toUnicode(unsigned char byte) { return QChar(table().chars[byte]); }
+QChar toUnicode(unsigned char byte)
+{
+    return QChar(table().chars[byte]);
+}
 
 QString decode(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    const char16_t* map = table().chars;
-    const auto* src = reinterpret_cast<const unsigned char*>(data);
-    for (qsizetype i = 0; i < size; ++i)
-        dst[i] = map[src[i]];
+    decodeInto(data, size, reinterpret_cast<char16_t*>(out.data()));
     return out;
+}
+
+void decodeInto(const char* data, qsizetype size, char16_t* out) noexcept
+{
+    const auto* src = reinterpret_cast<const unsigned char*>(data);
+    const char16_t* map = table().chars;
+    // Most text is Latin-1 throughout: widen it, sixteen bytes at a time
+    // where the processor allows, and look up only the bytes where the code
+    // page differs from Latin-1 (0x80 to 0x9F).
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (_mm_movemask_epi8(bytes) != 0) {
+            for (qsizetype k = i; k < i + 16; ++k) {
+                if ((src[k] & 0xE0) == 0x80)
+                    out[k] = map[src[k]];
+            }
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        out[i] = map[src[i]];
 }
 
 unsigned char fromUnicode(QChar c)

@@ -10,7 +10,12 @@ namespace Platform::CodePage {
 
 QChar toUnicode(unsigned char byte);
 QString decode(const char* data, qsizetype size);
-inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+// Decodes size bytes into the size characters at out.
+void decodeInto(const char* data, qsizetype size, char16_t* out) noexcept;
+inline QString decode(const QByteArray& bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 
 // The code page's byte for a character; 63 ("?") when it has none.
 unsigned char fromUnicode(QChar c);

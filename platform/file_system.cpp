@@ -6,10 +6,11 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,15 @@ struct DirCloser {
             ::closedir(dir);
     }
 };
+
+bool isAscii(const char* s)
+{
+    for (; *s; ++s) {
+        if (static_cast<unsigned char>(*s) >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 bool lastNameIsHidden(const QByteArray& host)
 {
@@ -90,7 +100,10 @@ QDateTime lastModified(const QString& path)
     return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
 }
 
-QByteArray readFile(const QString& path)
+namespace {
+
+// Opens a regular file for reading; the descriptor and the file's size.
+int openRegularFile(const QString& path, qsizetype& size)
 {
     const QByteArray host = hostPathOrThrow(path);
     // O_NONBLOCK: opening a pipe with no writer must not wait for one.
@@ -112,11 +125,17 @@ QByteArray readFile(const QString& path)
         throw FsError::fromErrno(errno, true);
     if (!S_ISREG(st.st_mode))
         throw FsError::accessError();
-    const qsizetype size = qsizetype(st.st_size);
-    QByteArray data(size, Qt::Uninitialized);
+    size = qsizetype(st.st_size);
+    closer.fd = -1;
+    return fd;
+}
+
+// Reads up to `count` bytes; fewer only at the end of the file.
+qsizetype readFully(int fd, char* into, qsizetype count)
+{
     qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data.data() + done, size_t(size - done));
+    while (done < count) {
+        const ssize_t n = ::read(fd, into + done, size_t(count - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -126,8 +145,36 @@ QByteArray readFile(const QString& path)
             break; // the file shrank while it was read
         done += n;
     }
-    data.truncate(done);
+    return done;
+}
+
+} // namespace
+
+QByteArray readFile(const QString& path)
+{
+    qsizetype size = 0;
+    FdCloser closer{openRegularFile(path, size)};
+    QByteArray data(size, Qt::Uninitialized);
+    data.truncate(readFully(closer.fd, data.data(), size));
     return data;
+}
+
+void readFileInPieces(const QString& path, const std::function<void(qsizetype)>& opened,
+                      const std::function<void(const char*, qsizetype)>& piece)
+{
+    qsizetype size = 0;
+    FdCloser closer{openRegularFile(path, size)};
+    opened(size);
+    // Small enough to stay in the cache between the read and its use.
+    constexpr qsizetype kPiece = 256 * 1024;
+    std::unique_ptr<char[]> buffer(new char[size_t(qMin(size, kPiece)) + 1]);
+    for (qsizetype left = size; left > 0;) {
+        const qsizetype n = readFully(closer.fd, buffer.get(), qMin(left, kPiece));
+        if (n == 0)
+            break;
+        piece(buffer.get(), n);
+        left -= n;
+    }
 }
 
 std::vector<DirEntry> listFolder(const QString& path)
@@ -158,15 +205,24 @@ std::vector<DirEntry> listFolder(const QString& path)
         if (std::strchr(n, '\\'))
             continue;
         bool folder = false;
+        bool regular = false;
         if (e->d_type == DT_DIR) {
             folder = true;
+        } else if (e->d_type == DT_REG) {
+            regular = true;
         } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st {};
-            folder = ::fstatat(dfd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (::fstatat(dfd, n, &st, 0) == 0) {
+                folder = S_ISDIR(st.st_mode);
+                regular = S_ISREG(st.st_mode);
+            }
         }
         Keyed k;
         k.entry.name = QFile::decodeName(n);
         k.entry.isFolder = folder;
+        // A name that does not survive the trip through Unicode names
+        // another file, or none, when the path is built from it again.
+        k.entry.knownRegularFile = regular && (isAscii(n) || QFile::encodeName(k.entry.name) == n);
         k.key = k.entry.name.toUpper();
         items.push_back(std::move(k));
     }
@@ -189,6 +245,19 @@ bool isRegularFile(const QString& path) noexcept
             return false;
         struct stat st {};
         return ::stat(h.path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isFolder(const QString& path) noexcept
+{
+    try {
+        const HostPath h = toHostPath(path);
+        if (h.error != 0)
+            return false;
+        struct stat st {};
+        return ::stat(h.path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     } catch (...) {
         return false;
     }

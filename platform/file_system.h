@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // File system calls on program-notation paths. Each either answers or throws
@@ -17,6 +18,8 @@ constexpr int System = 4;
 constexpr int Directory = 16;
 constexpr int Archive = 32;
 constexpr int ReparsePoint = 1024;
+// This platform never sets the system bit.
+constexpr bool SystemReported = false;
 } // namespace Attr
 
 // Creates one folder. Fails with 76 ("Path not found") exactly when a folder
@@ -33,9 +36,19 @@ QDateTime lastModified(const QString& path);
 // sockets, devices) fail with 75 without being read.
 QByteArray readFile(const QString& path);
 
+// The same reading, without holding the bytes: `opened` is told the file's
+// size once it is open, then `piece` receives the content in order, in
+// pieces that never add up to more than that size. Fails as readFile does.
+void readFileInPieces(const QString& path, const std::function<void(qsizetype size)>& opened,
+                      const std::function<void(const char* bytes, qsizetype count)>& piece);
+
 struct DirEntry {
     QString name;
     bool isFolder = false; // after following links
+    // An existing regular file (after following links) whose name maps back to
+    // exactly this entry, so isRegularFile() of folder\name would answer true
+    // without being asked. False says nothing: ask when it matters.
+    bool knownRegularFile = false;
 };
 
 // The entries of one folder ("." and ".." left out) in the order NTFS lists
@@ -46,5 +59,9 @@ std::vector<DirEntry> listFolder(const QString& path);
 // An existing regular file (after following links). Never opens the path,
 // so it cannot block on a pipe or a device.
 bool isRegularFile(const QString& path) noexcept;
+
+// An existing folder (after following links): the directory bit of
+// attributes(), with one probe and no failure.
+bool isFolder(const QString& path) noexcept;
 
 } // namespace Platform::Fs

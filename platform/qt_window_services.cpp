@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -185,7 +186,18 @@ void QtWindowServices::shellCommand(const QString& program, const QStringList& a
     QProcess::startDetached(program, arguments);
 }
 
-void QtWindowServices::processEvents() { QCoreApplication::processEvents(); }
+// Letting events run costs at least one poll of the window system's
+// connection. Long walks ask for it many thousand times a second; more often
+// than every few milliseconds the window gains nothing a user could see.
+void QtWindowServices::processEvents()
+{
+    static QElapsedTimer sinceLastRun;
+    constexpr qint64 kInterval = 4'000'000; // nanoseconds
+    if (sinceLastRun.isValid() && sinceLastRun.nsecsElapsed() < kInterval)
+        return;
+    QCoreApplication::processEvents();
+    sinceLastRun.start();
+}
 
 QPoint QtWindowServices::cursorPos() { return QCursor::pos(); }
 

@@ -26,6 +26,7 @@ class TestRftsfso : public QObject {
 private slots:
     void readLines_data();
     void readLines();
+    void linesAreIndependent();
     void readWholeFile_data();
     void readWholeFile();
     void failures_data();
@@ -65,6 +66,8 @@ void TestRftsfso::readLines_data()
                  8)
         << QStringList{QString::fromUtf16(u"\u00FF\u00FEC\u0000:\u0000", 6),
                        QString::fromUtf16(u"\u0000", 1)};
+    QTest::newRow("break straddling two reads") << QByteArray(256 * 1024 - 1, 'a') + "\r\nb"
+                                                << QStringList{QString(256 * 1024 - 1, u'a'), "b"};
     QTest::newRow("Windows-1252 high bytes")
         << QByteArray("\x80\x81\x9F\xE9")
         << QStringList{QString::fromUtf16(u"\u20AC\u0081\u0178\u00E9")};
@@ -78,6 +81,27 @@ void TestRftsfso::readLines()
     QVERIFY(drive.isValid());
     drive.writeFile("list.txt", content);
     QCOMPARE(toList(RFTSFSO::ReadLines("C:\\list.txt")), lines);
+}
+
+void TestRftsfso::linesAreIndependent()
+{
+    TestDrive drive;
+    drive.writeFile("list.txt", "C:\\a\\\r\nC:\\b\r\nC:\\c\r\n");
+    std::vector<QString> lines = RFTSFSO::ReadLines("C:\\list.txt");
+    QCOMPARE(lines.size(), size_t(3));
+    // Each line ends where a string's text ends, as C APIs expect.
+    for (const QString& line : lines)
+        QCOMPARE(line.utf16()[line.size()], ushort(0));
+
+    lines[0].chop(1);
+    lines[1].append(QStringLiteral("\\more"));
+    lines[2].replace(u'c', u'x');
+    QCOMPARE(toList(lines), (QStringList{"C:\\a", "C:\\b\\more", "C:\\x"}));
+
+    // A line outlives the others and can still grow.
+    QString kept = RFTSFSO::ReadLines("C:\\list.txt").at(1);
+    kept += QStringLiteral("\\sub");
+    QCOMPARE(kept, QStringLiteral("C:\\b\\sub"));
 }
 
 void TestRftsfso::readWholeFile_data()

@@ -10,6 +10,7 @@ class TstCodePage : public QObject {
 private slots:
     void everyByteRoundTrips();
     void agreesWithQtDecoder();
+    void decodesEveryByteAnywhere();
     void encode_data();
     void encode();
 };
@@ -39,6 +40,19 @@ void TstCodePage::agreesWithQtDecoder()
         else
             QCOMPARE(ours, theirs);
     }
+}
+
+void TstCodePage::decodesEveryByteAnywhere()
+{
+    // Long text is decoded in blocks: every byte value lands at every offset
+    // of a block, and the last few bytes fall outside any block.
+    QByteArray bytes;
+    for (int i = 0; i < 256 * 17 + 5; ++i)
+        bytes += char((i * 7 + i / 256) & 0xFF);
+    const QString text = CodePage::decode(bytes);
+    QCOMPARE(text.size(), bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        QCOMPARE(text.at(i), CodePage::toUnicode(uchar(bytes.at(i))));
 }
 
 void TstCodePage::encode_data()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,9 @@ private slots:
     void listFolderOrder();
     void regularFile_data();
     void regularFile();
+    void listFolderKnowsRegularFiles();
+    void isFolder_data();
+    void isFolder();
 };
 
 // Setting up: C:\file is a file, C:\dir a folder.
@@ -172,6 +176,78 @@ void TstFileSystem::regularFile()
     drive.writeFile(".h", "x");
     QCOMPARE(::mkfifo(QFile::encodeName(drive.host("fifo")).constData(), 0600), 0);
     QCOMPARE(Fs::isRegularFile(path), regular);
+}
+
+void TstFileSystem::listFolderKnowsRegularFiles()
+{
+    TestDrive drive;
+    drive.writeFile("d/file.txt", "x");
+    drive.writeFile("d/.h", "x");
+    drive.makeFolder("d/dir");
+    QVERIFY(QFile::link(drive.host("d/file.txt"), drive.host("d/filelink")));
+    QVERIFY(QFile::link(drive.host("d/dir"), drive.host("d/dirlink")));
+    QVERIFY(QFile::link(drive.host("d/nope"), drive.host("d/dangling")));
+    QCOMPARE(::mkfifo(QFile::encodeName(drive.host("d/fifo")).constData(), 0600), 0);
+    // A name that is not UTF-8 reads back as another name.
+    const QByteArray raw = QFile::encodeName(drive.host("d")) + "/caf\xE9.txt";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+
+    QMap<QString, bool> known;
+    for (const Fs::DirEntry& e : Fs::listFolder("C:\\d")) {
+        known.insert(e.name, e.knownRegularFile);
+        // What the listing knows, a probe of the path confirms.
+        if (e.knownRegularFile)
+            QVERIFY2(Fs::isRegularFile("C:\\d\\" + e.name), qPrintable(e.name));
+    }
+    QCOMPARE(known.size(), 8);
+    QCOMPARE(known.value("file.txt"), true);
+    QCOMPARE(known.value(".h"), true);
+    QCOMPARE(known.value("filelink"), true);
+    QCOMPARE(known.value("dir"), false);
+    QCOMPARE(known.value("dirlink"), false);
+    QCOMPARE(known.value("dangling"), false);
+    QCOMPARE(known.value("fifo"), false);
+    QCOMPARE(known.value(QFile::decodeName("caf\xE9.txt")), false);
+}
+
+void TstFileSystem::isFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("folder") << "C:\\dir" << true;
+    QTest::newRow("trailing backslash") << "C:\\dir\\" << true;
+    QTest::newRow("file") << "C:\\file.txt" << false;
+    QTest::newRow("link to folder") << "C:\\dirlink" << true;
+    QTest::newRow("link to file") << "C:\\filelink" << false;
+    QTest::newRow("dangling link") << "C:\\dangling" << false;
+    QTest::newRow("missing") << "C:\\nope" << false;
+    QTest::newRow("through a file") << "C:\\file.txt\\x" << false;
+    QTest::newRow("drive root") << "C:\\" << true;
+    QTest::newRow("missing drive") << "K:\\" << false;
+    QTest::newRow("UNC") << "\\\\s\\x" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// The directory bit of attributes(), without its failures.
+void TstFileSystem::isFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, folder);
+    TestDrive drive;
+    drive.makeFolder("dir");
+    drive.writeFile("file.txt", "x");
+    QVERIFY(QFile::link(drive.host("dir"), drive.host("dirlink")));
+    QVERIFY(QFile::link(drive.host("file.txt"), drive.host("filelink")));
+    QVERIFY(QFile::link(drive.host("nope"), drive.host("dangling")));
+    QCOMPARE(Fs::isFolder(path), folder);
+    int bits = 0;
+    try {
+        bits = Fs::attributes(path);
+    } catch (const Platform::FsError&) {
+    }
+    QCOMPARE((bits & Fs::Attr::Directory) != 0, folder);
 }
 
 QTEST_GUILESS_MAIN(TstFileSystem)
