@@ -1,0 +1,315 @@
+// The benchmark driver that bench/compare.sh runs: one command generates a
+// data set or times one operation through the program's own code and prints
+// the time in seconds (and, where it applies, a second figure). The script
+// runs the reference tools itself and compares.
+//
+// Drive C: is $HOME, so the script points HOME at its temporary folder.
+
+#include "core/creation_run.h"
+#include "core/error_trap.h"
+#include "core/rftsfso.h"
+#include "inputlist/adding.h"
+#include "inputlist/input_list.h"
+#include "inputlist/list_view1.h"
+#include "platform/host_paths.h"
+#include "platform/qt_window_services.h"
+#include "platform/scripted_window_services.h"
+#include "shell/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTextStream>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+[[noreturn]] void fail(const QString& why)
+{
+    std::fprintf(stderr, "brimwell_bench: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+void writeFileOrFail(const QString& hostPath, const QByteArray& bytes)
+{
+    QFile f(hostPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        fail(QStringLiteral("cannot write %1").arg(hostPath));
+}
+
+// Every byte the heap has handed out and not taken back, mapped blocks
+// included.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// ---- data sets ----------------------------------------------------------
+
+// Ten list files of 10,000 lines each: three levels below C:\mk, the upper two
+// shared by many lines of every file. Also the same folders as host paths,
+// one a line, for the reference tool.
+int genCreate(const QString& listFolder, const QString& hostListFile)
+{
+    QDir().mkpath(listFolder);
+    const QString home = Platform::homeFolder();
+    QByteArray host;
+    for (int f = 0; f < 10; ++f) {
+        QByteArray lines;
+        for (int i = 0; i < 10000; ++i) {
+            const int n = f * 10000 + i;
+            const QByteArray rest = QStringLiteral("mk\\p%1\\q%2\\leaf%3_%4")
+                                        .arg(n % 50)
+                                        .arg((n / 50) % 40)
+                                        .arg(f)
+                                        .arg(i)
+                                        .toLatin1();
+            lines += "C:\\" + rest + "\r\n";
+            host += QFile::encodeName(home) + '/' + QByteArray(rest).replace('\\', '/') + '\n';
+        }
+        writeFileOrFail(listFolder + QStringLiteral("/list%1.txt").arg(f), lines);
+    }
+    writeFileOrFail(hostListFile, host);
+    return 0;
+}
+
+// A list file of 1,000,000 lines, about 50 bytes each; a few lines hold
+// characters beyond ASCII.
+int genBigFile(const QString& hostPath)
+{
+    QByteArray data;
+    data.reserve(52 * 1000000);
+    for (int i = 0; i < 1000000; ++i) {
+        data += "C:\\Projects\\Client";
+        data += QByteArray::number(i % 997).rightJustified(4, '0');
+        data += (i % 101 == 0) ? "\\R\xe9sum\xe9s\\" : "\\Archive\\";
+        data += (i % 211 == 0) ? "\x80"
+                                 "2021\\"
+                               : "2021\\";
+        data += "Folder";
+        data += QByteArray::number(i).rightJustified(7, '0');
+        data += "\r\n";
+    }
+    writeFileOrFail(hostPath, data);
+    return 0;
+}
+
+// 20 x 20 x 49 folders below the root (20,020 in all, the root not counted),
+// five empty files in each: four that "*.txt" matches, one it does not.
+int genTree(const QString& root)
+{
+    const QByteArray base = QFile::encodeName(root);
+    auto touch = [](const QByteArray& dir, int n) {
+        static const char* const names[] = {"list", "Notes", "data", "readme", "image"};
+        static const char* const exts[] = {".txt", ".TXT", ".txt", ".txt", ".png"};
+        for (int k = 0; k < 5; ++k) {
+            const QByteArray p = dir + '/' + names[k] + QByteArray::number(n) + exts[k];
+            const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0)
+                fail(QStringLiteral("cannot create %1").arg(QString::fromLocal8Bit(p)));
+            ::close(fd);
+        }
+    };
+    auto mk = [](const QByteArray& dir) {
+        if (::mkdir(dir.constData(), 0755) != 0 && errno != EEXIST)
+            fail(QStringLiteral("cannot create %1").arg(QString::fromLocal8Bit(dir)));
+    };
+    mk(base);
+    int n = 0;
+    for (int a = 0; a < 20; ++a) {
+        const QByteArray da = base + "/dir" + QByteArray::number(a);
+        mk(da);
+        touch(da, n++);
+        for (int b = 0; b < 20; ++b) {
+            const QByteArray db = da + "/sub" + QByteArray::number(b);
+            mk(db);
+            touch(db, n++);
+            for (int c = 0; c < 49; ++c) {
+                const QByteArray dc = db + "/Leaf" + QByteArray::number(c);
+                mk(dc);
+                touch(dc, n++);
+            }
+        }
+    }
+    return 0;
+}
+
+// ---- timed operations ---------------------------------------------------
+
+// The creation run over every list file of the folder, as "Start Creating
+// Folders" runs it. Any box but "Done." means the data or the run is wrong.
+int timeCreate(const QString& listFolder)
+{
+    std::vector<QString> entries;
+    const QStringList names =
+        QDir(listFolder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        entries.push_back(Platform::fromHostPath(listFolder + u'/' + name));
+    if (entries.empty())
+        fail(QStringLiteral("no list files in %1").arg(listFolder));
+
+    Platform::ScriptedWindowServices services;
+    bool busy = false;
+    const auto start = Clock::now();
+    Core::runCreation(entries, services, busy);
+    const double seconds = secondsSince(start);
+    if (services.messageTexts() != QStringList{QStringLiteral("Done.")})
+        fail(QStringLiteral("the run showed: %1").arg(services.messageTexts().join(u'|')));
+    std::printf("%.6f\n", seconds);
+    return 0;
+}
+
+int timeRead(const QString& hostPath)
+{
+    const QString path = Platform::fromHostPath(hostPath);
+    const auto start = Clock::now();
+    const std::vector<QString> lines = RFTSFSO::ReadLines(path);
+    const double seconds = secondsSince(start);
+    std::printf("%.6f %zu\n", seconds, lines.size());
+    return 0;
+}
+
+// The work of "Add All Text File(s) In Folder" after the folder is chosen,
+// letting window events run where the walk does, as the program does: boxes
+// come from the scripted double, events run as the real services run them.
+int timeAddAll(const QString& hostFolder, const QString& extension)
+{
+    Platform::ScriptedWindowServices services;
+    Platform::QtWindowServices windowServices;
+    services.onProcessEvents = [&] { windowServices.processEvents(); };
+    InputList list;
+    Core::ErrorTrap trap(services, QStringLiteral("Form1.PushButton3_Click"));
+    const QString folder = Platform::fromHostPath(hostFolder);
+    const auto start = Clock::now();
+    Adding::addAllInFolder(folder, extension, list, services, trap, [](bool) {});
+    const double seconds = secondsSince(start);
+    if (!services.messageTexts().isEmpty())
+        fail(QStringLiteral("the adding showed: %1").arg(services.messageTexts().join(u'|')));
+    std::printf("%.6f %d\n", seconds, list.count());
+    return 0;
+}
+
+// Appends `count` entries one by one to the input list while its view is shown, then
+// selects the last entry and lets the view paint. Prints the time and the
+// heap the list and the view took per entry beyond the strings themselves.
+int timeListView(int count)
+{
+    Platform::ScriptedWindowServices services;
+    InputList list;
+    ListView1 view(&list, services);
+    view.resize(520, 200);
+    view.setColumnWidth(0, 467);
+    view.show();
+    if (!view.windowHandle())
+        fail(QStringLiteral("the view has no window"));
+    QCoreApplication::processEvents();
+
+    std::vector<QString> paths;
+    paths.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        paths.push_back(QStringLiteral("C:\\Users\\Bench\\Lists\\Batch%1\\list%2.txt")
+                            .arg(i % 1000, 4, 10, QChar(u'0'))
+                            .arg(i, 7, 10, QChar(u'0')));
+    QCoreApplication::processEvents();
+    const size_t before = heapInUse();
+
+    const auto start = Clock::now();
+    // One at a time, as a drop of many files appends them.
+    for (const QString& path : paths)
+        list.append(path);
+    const QModelIndex last = list.index(list.count() - 1);
+    view.selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+    view.scrollTo(last);
+    view.repaint();
+    QCoreApplication::processEvents();
+    const double seconds = secondsSince(start);
+
+    const size_t after = heapInUse();
+    if (view.selectedPosition() != count)
+        fail(QStringLiteral("the last entry is not selected"));
+    const double perEntry = after > before ? double(after - before) / count : 0.0;
+    std::printf("%.6f %.1f\n", seconds, perEntry);
+    return 0;
+}
+
+// From the moment the script started the process (its wall-clock time, in
+// seconds) until the main window has been loaded, shown and painted.
+int timeStartup(int argc, char** argv)
+{
+    const double launched = std::strtod(argv[2], nullptr);
+    QApplication app(argc, argv);
+    Platform::ScriptedWindowServices services;
+    Platform::QtWindowServices windowServices;
+    services.onProcessEvents = [&] { windowServices.processEvents(); };
+    // Never the home page visit: that would start a browser.
+    Form1 window(services, [] { return 1; });
+    if (argc > 3)
+        window.setProgramFolder(QString::fromLocal8Bit(argv[3]));
+    window.Form_Load();
+    window.show();
+    window.repaint();
+    QCoreApplication::processEvents();
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double seconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9 - launched;
+    if (!window.isVisible())
+        fail(QStringLiteral("the window is not shown"));
+    std::printf("%.6f\n", seconds);
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: brimwell_bench gen-create LISTDIR HOSTLIST | gen-bigfile FILE |\n"
+                         "       gen-tree DIR | create LISTDIR | read FILE | addall DIR EXT |\n"
+                         "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    const QByteArray command = argv[1];
+    if (command == "startup" && argc >= 3)
+        return timeStartup(argc, argv);
+
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(2);
+    if (command == "gen-create" && args.size() == 2)
+        return genCreate(args[0], args[1]);
+    if (command == "gen-bigfile" && args.size() == 1)
+        return genBigFile(args[0]);
+    if (command == "gen-tree" && args.size() == 1)
+        return genTree(args[0]);
+    if (command == "create" && args.size() == 1)
+        return timeCreate(args[0]);
+    if (command == "read" && args.size() == 1)
+        return timeRead(args[0]);
+    if (command == "addall" && args.size() == 2)
+        return timeAddAll(args[0], args[1]);
+    if (command == "listview" && args.size() == 1)
+        return timeListView(args[0].toInt());
+    return usage();
+}
