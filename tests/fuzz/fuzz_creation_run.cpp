@@ -51,7 +51,14 @@ void guard(const QByteArray& content, const Fuzz::Scratch& scratch)
         QString path = Platform::CodePage::decode(line);
         for (const char16_t c : {u'/', u'?', u'<', u'>', u'\'', u'"'})
             path.remove(QChar(c));
-        path = path.trimmed();
+        // Spaces only: the run trims nothing else.
+        qsizetype end = path.size();
+        while (end > 0 && path[end - 1] == u' ')
+            --end;
+        qsizetype begin = 0;
+        while (begin < end && path[begin] == u' ')
+            ++begin;
+        path = path.mid(begin, end - begin);
         for (qsizetype at = 0; at <= path.size(); ++at) {
             if (at < path.size() && path[at] != u'\\')
                 continue;
