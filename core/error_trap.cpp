@@ -15,17 +15,16 @@ QString errorReportText(const QString& description, const QString& location, int
 ErrorTrap::ErrorTrap(Platform::WindowServices& services, const QString& location,
                      const QString& prefix)
     : m_services(services),
-      m_location((prefix.isEmpty() ? QString::fromUtf16(Product::kReportPrefix) : prefix) +
-                 u'.' + location)
+      m_location((prefix.isEmpty() ? QString::fromUtf16(Product::kReportPrefix) : prefix) + u'.' +
+                 location)
 {
 }
 
 void ErrorTrap::report(const QString& description, int label)
 {
-    m_services.messageBox(errorReportText(description, m_location, label),
-                          Platform::WindowServices::Buttons::Ok,
-                          Platform::WindowServices::Icon::Warning,
-                          QStringLiteral("Application Error"));
+    m_services.messageBox(
+        errorReportText(description, m_location, label), Platform::WindowServices::Buttons::Ok,
+        Platform::WindowServices::Icon::Warning, QStringLiteral("Application Error"));
 }
 
 } // namespace Core

@@ -23,8 +23,7 @@ public:
               const QString& prefix = QString());
 
     // Runs one step. False when it failed (the report has been shown).
-    template <typename F>
-    bool step(int label, F&& f)
+    template <typename F> bool step(int label, F&& f)
     {
         try {
             f();

@@ -2,14 +2,16 @@
 
 InputList::InputList(QObject* parent) : QAbstractListModel(parent) {}
 
-void InputList::append(const QString& path) {
+void InputList::append(const QString& path)
+{
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     m_entries.push_back(path);
     endInsertRows();
 }
 
-void InputList::append(const std::vector<QString>& paths) {
+void InputList::append(const std::vector<QString>& paths)
+{
     if (paths.empty())
         return;
     const int row = count();
@@ -18,7 +20,8 @@ void InputList::append(const std::vector<QString>& paths) {
     endInsertRows();
 }
 
-bool InputList::ListContains(const QString& path) const {
+bool InputList::ListContains(const QString& path) const
+{
     for (const QString& e : m_entries) {
         if (e == path)
             return true;
@@ -26,7 +29,8 @@ bool InputList::ListContains(const QString& path) const {
     return false;
 }
 
-void InputList::remove(int position) {
+void InputList::remove(int position)
+{
     if (position < 1 || position > count())
         return;
     beginRemoveRows(QModelIndex(), position - 1, position - 1);
@@ -34,7 +38,8 @@ void InputList::remove(int position) {
     endRemoveRows();
 }
 
-void InputList::clear() {
+void InputList::clear()
+{
     if (m_entries.empty())
         return;
     beginResetModel();
@@ -43,7 +48,8 @@ void InputList::clear() {
     endResetModel();
 }
 
-void InputList::setEntry(int position, const QString& text) {
+void InputList::setEntry(int position, const QString& text)
+{
     if (position < 1 || position > count())
         return;
     m_entries[size_t(position - 1)] = text;
@@ -51,11 +57,13 @@ void InputList::setEntry(int position, const QString& text) {
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
 
-int InputList::rowCount(const QModelIndex& parent) const {
+int InputList::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : count();
 }
 
-QVariant InputList::data(const QModelIndex& index, int role) const {
+QVariant InputList::data(const QModelIndex& index, int role) const
+{
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole)
@@ -63,7 +71,8 @@ QVariant InputList::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QVariant InputList::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant InputList::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return QStringLiteral("Text File(s)");
     return {};

@@ -9,12 +9,13 @@
 // through. Positions count from 1; duplicates are allowed; never sorted.
 class InputList : public QAbstractListModel {
     Q_OBJECT
-  public:
+public:
     explicit InputList(QObject* parent = nullptr);
 
     int count() const { return int(m_entries.size()); }
     // Entry text at a 1-based position, 1..count().
-    const QString& entry(int position) const {
+    const QString& entry(int position) const
+    {
         Q_ASSERT(position >= 1 && position <= count());
         return m_entries[size_t(position - 1)];
     }
@@ -35,6 +36,6 @@ class InputList : public QAbstractListModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-  private:
+private:
     std::vector<QString> m_entries;
 };

@@ -23,7 +23,8 @@ constexpr int kScrollDownAboveY = 364;
 
 ListView1::ListView1(InputList* list, Platform::WindowServices& services, QWidget* parent)
     : QTreeView(parent), m_list(list), m_services(services),
-      m_programFolder(QCoreApplication::applicationDirPath()) {
+      m_programFolder(QCoreApplication::applicationDirPath())
+{
     setModel(list);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -79,35 +80,41 @@ void ListView1::dropEvent(QDropEvent* event)
     }
 }
 
-int ListView1::draggedPosition() const {
+int ListView1::draggedPosition() const
+{
     return m_dragged.isValid() ? m_dragged.row() + 1 : 0;
 }
 
-int ListView1::selectedPosition() const {
+int ListView1::selectedPosition() const
+{
     if (!selectionModel())
         return 0;
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : rows.first().row() + 1;
 }
 
-void ListView1::clearList() {
+void ListView1::clearList()
+{
     if (isBusy())
         return;
     m_list->clear();
 }
 
-void ListView1::ListView1_MouseDown() {
+void ListView1::ListView1_MouseDown()
+{
     m_dragFlag = true;
 }
 
-void ListView1::ListView1_ItemClick(const QModelIndex& item) {
+void ListView1::ListView1_ItemClick(const QModelIndex& item)
+{
     showDragCursor();
     const int selected = selectedPosition();
     m_dragged =
         selected ? QPersistentModelIndex(m_list->index(selected - 1)) : QPersistentModelIndex(item);
 }
 
-void ListView1::ListView1_MouseMove(const QPoint& viewportPos) {
+void ListView1::ListView1_MouseMove(const QPoint& viewportPos)
+{
     emit pointerMoved();
     if (!m_dragFlag)
         return;
@@ -140,14 +147,16 @@ void ListView1::ListView1_MouseMove(const QPoint& viewportPos) {
         scrollTo(m_list->index(hoveredPos));
 }
 
-void ListView1::ListView1_MouseUp() {
+void ListView1::ListView1_MouseUp()
+{
     m_dragFlag = false;
     // Back to the arrow: the list shows the window's pointer again, which is
     // the arrow over the list unless the window is busy.
     viewport()->unsetCursor();
 }
 
-void ListView1::ListView1_Click() {
+void ListView1::ListView1_Click()
+{
     const int selected = selectedPosition();
     if (!selected)
         return;
@@ -165,17 +174,20 @@ void ListView1::ListView1_Click() {
     emit previewText(text);
 }
 
-void ListView1::ListView1_DblClick() {
+void ListView1::ListView1_DblClick()
+{
     removeSelected();
 }
 
-void ListView1::ListView1_KeyDown(int key, Qt::KeyboardModifiers shift) {
+void ListView1::ListView1_KeyDown(int key, Qt::KeyboardModifiers shift)
+{
     Q_UNUSED(shift);
     if (key == Qt::Key_Delete)
         removeSelected();
 }
 
-void ListView1::removeSelected() {
+void ListView1::removeSelected()
+{
     if (isBusy() || m_list->count() == 0)
         return;
     const int selected = selectedPosition();
@@ -183,14 +195,16 @@ void ListView1::removeSelected() {
         m_list->remove(selected);
 }
 
-void ListView1::showDragCursor() {
+void ListView1::showDragCursor()
+{
     QPixmap image;
     if (!image.load(m_programFolder + QStringLiteral("/drag.ico")))
         return;
     viewport()->setCursor(QCursor(image));
 }
 
-void ListView1::mousePressEvent(QMouseEvent* event) {
+void ListView1::mousePressEvent(QMouseEvent* event)
+{
     ListView1_MouseDown();
     QTreeView::mousePressEvent(event);
     const QPoint pos = event->position().toPoint();
@@ -201,13 +215,15 @@ void ListView1::mousePressEvent(QMouseEvent* event) {
         ListView1_ItemClick(item);
 }
 
-void ListView1::mouseMoveEvent(QMouseEvent* event) {
+void ListView1::mouseMoveEvent(QMouseEvent* event)
+{
     // Qt's own drag-selection is left out: moving with a button down is
     // the reordering drag.
     ListView1_MouseMove(event->position().toPoint());
 }
 
-void ListView1::mouseReleaseEvent(QMouseEvent* event) {
+void ListView1::mouseReleaseEvent(QMouseEvent* event)
+{
     QTreeView::mouseReleaseEvent(event);
     // Every release ends the drag, also one outside the list, so the flag
     // never stays set while the pointer merely passes over the entries.
@@ -217,7 +233,8 @@ void ListView1::mouseReleaseEvent(QMouseEvent* event) {
         ListView1_Click();
 }
 
-void ListView1::mouseDoubleClickEvent(QMouseEvent* event) {
+void ListView1::mouseDoubleClickEvent(QMouseEvent* event)
+{
     // The second press of a double-click neither starts a drag nor changes the
     // selection: it removes the entry the first click selected.
     event->accept();
@@ -225,7 +242,8 @@ void ListView1::mouseDoubleClickEvent(QMouseEvent* event) {
         ListView1_DblClick();
 }
 
-void ListView1::keyPressEvent(QKeyEvent* event) {
+void ListView1::keyPressEvent(QKeyEvent* event)
+{
     ListView1_KeyDown(event->key(), event->modifiers());
     if (event->key() == Qt::Key_Delete) {
         event->accept();

@@ -14,7 +14,7 @@ class WindowServices;
 // Delete or double-click, and reordering by dragging entries with the mouse.
 class ListView1 : public QTreeView {
     Q_OBJECT
-  public:
+public:
     ListView1(InputList* list, Platform::WindowServices& services, QWidget* parent = nullptr);
 
     InputList* inputList() const { return m_list; }
@@ -45,13 +45,13 @@ class ListView1 : public QTreeView {
     void ListView1_DblClick();
     void ListView1_KeyDown(int key, Qt::KeyboardModifiers shift);
 
-  signals:
+signals:
     // The text the preview box should show (a click on an entry).
     void previewText(const QString& text);
     // The pointer moved over the list (the window's pointer policy resets).
     void pointerMoved();
 
-  protected:
+protected:
     bool isBusy() const { return m_isBusy && m_isBusy(); }
 
     void mousePressEvent(QMouseEvent* event) override;
@@ -69,7 +69,7 @@ class ListView1 : public QTreeView {
     Platform::WindowServices& m_services;
     std::function<bool()> m_isBusy;
 
-  private:
+private:
     void removeSelected();
     void showDragCursor();
 

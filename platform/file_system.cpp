@@ -237,30 +237,31 @@ std::vector<DirEntry> listFolder(const QString& path)
     return out;
 }
 
-bool isRegularFile(const QString& path) noexcept
+namespace {
+// The type bits of what the path names (after following links); 0 when it
+// cannot be looked at.
+mode_t fileType(const QString& path) noexcept
 {
     try {
         const HostPath h = toHostPath(path);
-        if (h.error != 0)
-            return false;
         struct stat st {};
-        return ::stat(h.path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+        if (h.error != 0 || ::stat(h.path.constData(), &st) != 0)
+            return 0;
+        return st.st_mode & S_IFMT;
     } catch (...) {
-        return false;
+        return 0;
     }
+}
+} // namespace
+
+bool isRegularFile(const QString& path) noexcept
+{
+    return fileType(path) == S_IFREG;
 }
 
 bool isFolder(const QString& path) noexcept
 {
-    try {
-        const HostPath h = toHostPath(path);
-        if (h.error != 0)
-            return false;
-        struct stat st {};
-        return ::stat(h.path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-    } catch (...) {
-        return false;
-    }
+    return fileType(path) == S_IFDIR;
 }
 
 } // namespace Platform::Fs

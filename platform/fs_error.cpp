@@ -5,11 +5,18 @@
 namespace Platform {
 
 FsError::FsError(int number, QString description)
-    : m_number(number), m_description(std::move(description)),
-      m_what(m_description.toStdString()) {}
+    : m_number(number), m_description(std::move(description)), m_what(m_description.toStdString())
+{
+}
 
-FsError FsError::fileNotFound() { return {ErrorNumber::FileNotFound, QStringLiteral("File not found")}; }
-FsError FsError::pathNotFound() { return {ErrorNumber::PathNotFound, QStringLiteral("Path not found")}; }
+FsError FsError::fileNotFound()
+{
+    return {ErrorNumber::FileNotFound, QStringLiteral("File not found")};
+}
+FsError FsError::pathNotFound()
+{
+    return {ErrorNumber::PathNotFound, QStringLiteral("Path not found")};
+}
 FsError FsError::permissionDenied()
 {
     return {ErrorNumber::PermissionDenied, QStringLiteral("Permission denied")};

@@ -18,7 +18,13 @@ bool isInvalidNameChar(QChar c)
     if (u < 32)
         return true;
     switch (u) {
-    case '<': case '>': case ':': case '"': case '|': case '?': case '*':
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '|':
+    case '?':
+    case '*':
         return true;
     default:
         return false;

@@ -14,8 +14,8 @@ enum class PathPurpose {
 };
 
 struct HostPath {
-    QByteArray path; // the host path, valid when error == 0
-    int error = 0;   // otherwise the FsError number the operation fails with
+    QByteArray path;     // the host path, valid when error == 0
+    int error = 0;       // otherwise the FsError number the operation fails with
     bool isRoot = false; // the path names a drive's root (C:\, Z:\)
 };
 

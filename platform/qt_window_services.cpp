@@ -2,9 +2,8 @@
 
 #include "platform/host_paths.h"
 
-#include <QCoreApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
@@ -13,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,8 +31,8 @@ QString toDisplayText(const QString& text)
     return out;
 }
 
-WindowServices::Answer QtWindowServices::messageBox(const QString& text, Buttons buttons,
-                                                    Icon icon, const QString& title)
+WindowServices::Answer QtWindowServices::messageBox(const QString& text, Buttons buttons, Icon icon,
+                                                    const QString& title)
 {
     QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
@@ -171,8 +171,8 @@ void QtWindowServices::shellOpen(const QString& target)
     if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"'))
         t = t.mid(1, t.size() - 2);
     const QUrl asUrl(t, QUrl::StrictMode);
-    if (asUrl.isValid() && (asUrl.scheme() == QLatin1String("http") ||
-                            asUrl.scheme() == QLatin1String("https"))) {
+    if (asUrl.isValid() &&
+        (asUrl.scheme() == QLatin1String("http") || asUrl.scheme() == QLatin1String("https"))) {
         QDesktopServices::openUrl(asUrl);
         return;
     }
@@ -199,6 +199,9 @@ void QtWindowServices::processEvents()
     sinceLastRun.start();
 }
 
-QPoint QtWindowServices::cursorPos() { return QCursor::pos(); }
+QPoint QtWindowServices::cursorPos()
+{
+    return QCursor::pos();
+}
 
 } // namespace Platform

@@ -3,8 +3,7 @@
 namespace Platform {
 
 namespace {
-template <typename T>
-T takeFront(std::deque<T>& q, T fallback)
+template <typename T> T takeFront(std::deque<T>& q, T fallback)
 {
     if (q.empty())
         return fallback;

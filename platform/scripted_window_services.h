@@ -14,9 +14,16 @@ namespace Platform {
 class ScriptedWindowServices : public WindowServices {
 public:
     struct Call {
-        enum class Kind { MessageBox, InputBox, FileDialog, BrowseForFolder, ShellOpen, ShellCommand };
+        enum class Kind {
+            MessageBox,
+            InputBox,
+            FileDialog,
+            BrowseForFolder,
+            ShellOpen,
+            ShellCommand
+        };
         Kind kind{};
-        QString text;       // message text, input prompt, browser prompt
+        QString text; // message text, input prompt, browser prompt
         Buttons buttons = Buttons::Ok;
         Icon icon = Icon::None;
         QString title;      // as passed ("" when none)
@@ -30,13 +37,13 @@ public:
     };
 
     std::vector<Call> calls;
-    std::deque<Answer> answers;                 // for Yes/No boxes
-    std::deque<QString> inputs;                 // for input boxes
-    std::deque<FileDialogResult> fileResults;   // for file dialogs
-    std::deque<QString> folders;                // for the folder browser
-    QPoint cursor;                              // what cursorPos answers
+    std::deque<Answer> answers;               // for Yes/No boxes
+    std::deque<QString> inputs;               // for input boxes
+    std::deque<FileDialogResult> fileResults; // for file dialogs
+    std::deque<QString> folders;              // for the folder browser
+    QPoint cursor;                            // what cursorPos answers
     int processEventsCount = 0;
-    std::function<void()> onProcessEvents;      // runs at each processEvents
+    std::function<void()> onProcessEvents;         // runs at each processEvents
     std::function<void(const Call&)> onMessageBox; // runs when a box is shown
 
     Answer messageBox(const QString& text, Buttons buttons, Icon icon,

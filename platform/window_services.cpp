@@ -10,7 +10,13 @@ QString& titleStorage()
 }
 } // namespace
 
-void setApplicationTitle(const QString& title) { titleStorage() = title; }
-QString applicationTitle() { return titleStorage(); }
+void setApplicationTitle(const QString& title)
+{
+    titleStorage() = title;
+}
+QString applicationTitle()
+{
+    return titleStorage();
+}
 
 } // namespace Platform

@@ -18,7 +18,7 @@ public:
 
     struct FileDialogSettings {
         QString title;
-        QString filter;        // "All Files (*.*)|*.*|"
+        QString filter; // "All Files (*.*)|*.*|"
         bool multiSelect = false;
     };
     struct FileDialogResult {

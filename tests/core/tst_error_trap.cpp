@@ -19,9 +19,10 @@ private slots:
 
 void TstErrorTrap::reportTextIsExact()
 {
-    QCOMPARE(Core::errorReportText("File not found", "Brimwell2021/08/31.Form1.PushButton2_Click", 116),
-             QString("File not found\r\nin Brimwell2021/08/31.Form1.PushButton2_Click at line 116"
-                     "\r\rPlease email screenshot of this message to support@brimwell.example"));
+    QCOMPARE(
+        Core::errorReportText("File not found", "Brimwell2021/08/31.Form1.PushButton2_Click", 116),
+        QString("File not found\r\nin Brimwell2021/08/31.Form1.PushButton2_Click at line 116"
+                "\r\rPlease email screenshot of this message to support@brimwell.example"));
 }
 
 void TstErrorTrap::failedStepReportsAndGoesOn()
@@ -41,12 +42,13 @@ void TstErrorTrap::failedStepReportsAndGoesOn()
     const auto boxes = services.callsOf(ScriptedWindowServices::Call::Kind::MessageBox);
     QCOMPARE(boxes.size(), size_t(2));
     QCOMPARE(boxes[0].text, QString("Permission denied\r\nin Brimwell2021/08/31.Form1.Form_Load at "
-                                     "line 102\r\rPlease email screenshot of this message to "
-                                     "support@brimwell.example"));
+                                    "line 102\r\rPlease email screenshot of this message to "
+                                    "support@brimwell.example"));
     QCOMPARE(boxes[0].title, QString("Application Error"));
     QCOMPARE(boxes[0].icon, WindowServices::Icon::Warning);
     QCOMPARE(boxes[0].buttons, WindowServices::Buttons::Ok);
-    QVERIFY(boxes[1].text.startsWith("Overflow\r\nin Brimwell2021/08/31.Form1.Form_Load at line 104\r\r"));
+    QVERIFY(boxes[1].text.startsWith(
+        "Overflow\r\nin Brimwell2021/08/31.Form1.Form_Load at line 104\r\r"));
 }
 
 void TstErrorTrap::walkPrefix()

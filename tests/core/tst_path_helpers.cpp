@@ -58,8 +58,8 @@ void TstPathHelpers::makeFolderTree_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("created");
-    QTest::newRow("three missing levels") << "C:\\a\\b\\c" << true
-                                          << QStringList{"a", "a/b", "a/b/c"};
+    QTest::newRow("three missing levels")
+        << "C:\\a\\b\\c" << true << QStringList{"a", "a/b", "a/b/c"};
     QTest::newRow("existing folder") << "C:\\dir" << true << QStringList{};
     QTest::newRow("file in the way") << "C:\\file\\x" << false << QStringList{};
     QTest::newRow("invalid name, parent present") << "C:\\dir\\a*b" << true << QStringList{};
@@ -130,17 +130,28 @@ void TstPathHelpers::collapseBackslashes_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("doubled") << "C:\\\\a\\\\b" << "C:\\a\\b";
-    QTest::newRow("three") << "C:\\a\\\\\\b" << "C:\\a\\\\b";
-    QTest::newRow("four") << "C:\\a\\\\\\\\b" << "C:\\a\\\\b";
-    QTest::newRow("UNC") << "\\\\server\\\\share\\\\x" << "\\\\server\\share\\x";
-    QTest::newRow("four leading") << "\\\\\\\\server\\x" << "\\\\server\\x";
-    QTest::newRow("one leading") << "\\x" << "\\\\x";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("only backslashes") << "\\\\\\\\\\" << "\\\\";
-    QTest::newRow("single") << "\\" << "\\\\";
-    QTest::newRow("root pair") << "C:\\\\sub\\b.txt" << "C:\\sub\\b.txt";
-    QTest::newRow("untouched") << "C:\\a\\b" << "C:\\a\\b";
+    QTest::newRow("doubled") << "C:\\\\a\\\\b"
+                             << "C:\\a\\b";
+    QTest::newRow("three") << "C:\\a\\\\\\b"
+                           << "C:\\a\\\\b";
+    QTest::newRow("four") << "C:\\a\\\\\\\\b"
+                          << "C:\\a\\\\b";
+    QTest::newRow("UNC") << "\\\\server\\\\share\\\\x"
+                         << "\\\\server\\share\\x";
+    QTest::newRow("four leading") << "\\\\\\\\server\\x"
+                                  << "\\\\server\\x";
+    QTest::newRow("one leading") << "\\x"
+                                 << "\\\\x";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only backslashes") << "\\\\\\\\\\"
+                                      << "\\\\";
+    QTest::newRow("single") << "\\"
+                            << "\\\\";
+    QTest::newRow("root pair") << "C:\\\\sub\\b.txt"
+                               << "C:\\sub\\b.txt";
+    QTest::newRow("untouched") << "C:\\a\\b"
+                               << "C:\\a\\b";
 }
 
 void TstPathHelpers::collapseBackslashes()

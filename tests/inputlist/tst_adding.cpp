@@ -2,6 +2,7 @@
 #include "inputlist/input_list.h"
 #include "platform/scripted_window_services.h"
 #include "platform/settings_store.h"
+#include "support/list_entries.h"
 #include "support/test_drive.h"
 
 #include <QFile>
@@ -17,14 +18,6 @@ using Call = ScriptedWindowServices::Call;
 namespace {
 const QString kPrompt = "Enter file extension to load:\r\r(* for all files, txt for all txt "
                         "files, doc for all doc files, etc.)";
-
-QStringList entries(const InputList& list)
-{
-    QStringList out;
-    for (int i = 1; i <= list.count(); ++i)
-        out << list.entry(i);
-    return out;
-}
 
 QString setting(const QString& key)
 {
@@ -117,7 +110,7 @@ void TstAdding::dialogResults()
     InputList list;
     list.append("C:\\a.txt"); // already listed: added once more
     Adding::PushButton4_Click(list, s, nullptr);
-    QCOMPARE(entries(list), QStringList{"C:\\a.txt"} + added);
+    QCOMPARE(listEntries(list), QStringList{"C:\\a.txt"} + added);
     QCOMPARE(s.messageTexts(), notices);
     for (const auto& box : s.callsOf(Call::Kind::MessageBox))
         QCOMPARE(box.title, QString());
@@ -171,7 +164,7 @@ void TstAdding::addAll()
     InputList list;
     QList<bool> busy;
     Adding::PushButton3_Click(list, s, nullptr, [&](bool b) { busy << b; });
-    QCOMPARE(entries(list), added);
+    QCOMPARE(listEntries(list), added);
     QCOMPARE(busy, (QList<bool>{true, false}));
     QCOMPARE(s.messageTexts(), QStringList{});
     QCOMPARE(setting("Extension"), extension);
@@ -263,7 +256,7 @@ void TstAdding::addAllReadOnlyHiddenFileIsAdded()
     s.folders.push_back("C:\\r");
     InputList list;
     Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
-    QCOMPARE(entries(list), QStringList{"C:\\r\\.ro.txt"});
+    QCOMPARE(listEntries(list), QStringList{"C:\\r\\.ro.txt"});
 }
 
 void TstAdding::dragOver_data()
@@ -311,8 +304,9 @@ void TstAdding::drop()
     InputList list;
     list.append("C:\\d\\a.txt");
     Adding::ListView1_OLEDragDrop(Adding::droppedPaths(&data), list, s);
-    QCOMPARE(entries(list), (QStringList{"C:\\d\\a.txt", "C:\\loose\\~one.txt", "C:\\d\\a.txt",
-                                         "C:\\d\\sub\\b.txt", "C:\\loose\\.two", "C:\\e\\z.txt"}));
+    QCOMPARE(listEntries(list),
+             (QStringList{"C:\\d\\a.txt", "C:\\loose\\~one.txt", "C:\\d\\a.txt",
+                          "C:\\d\\sub\\b.txt", "C:\\loose\\.two", "C:\\e\\z.txt"}));
     QCOMPARE(s.messageTexts(), QStringList{});
 }
 

@@ -5,7 +5,7 @@
 
 class TestInputList : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void appendKeepsOrderAndDuplicates();
     void listContains_data();
     void listContains();
@@ -18,7 +18,8 @@ class TestInputList : public QObject {
     void millionEntryBatchAppend();
 };
 
-void TestInputList::appendKeepsOrderAndDuplicates() {
+void TestInputList::appendKeepsOrderAndDuplicates()
+{
     InputList list;
     QCOMPARE(list.count(), 0);
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
@@ -45,7 +46,8 @@ void TestInputList::appendKeepsOrderAndDuplicates() {
     QCOMPARE(inserted.count(), 5);
 }
 
-void TestInputList::listContains_data() {
+void TestInputList::listContains_data()
+{
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("expected");
@@ -64,7 +66,8 @@ void TestInputList::listContains_data() {
                                  << true;
 }
 
-void TestInputList::listContains() {
+void TestInputList::listContains()
+{
     QFETCH(QStringList, entries);
     QFETCH(QString, path);
     QFETCH(bool, expected);
@@ -74,7 +77,8 @@ void TestInputList::listContains() {
     QCOMPARE(list.ListContains(path), expected);
 }
 
-void TestInputList::removeMovesTheRestUp() {
+void TestInputList::removeMovesTheRestUp()
+{
     InputList list;
     list.append(
         std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
@@ -89,14 +93,16 @@ void TestInputList::removeMovesTheRestUp() {
     QCOMPARE(list.count(), 0);
 }
 
-void TestInputList::removeOutOfRangeChangesNothing_data() {
+void TestInputList::removeOutOfRangeChangesNothing_data()
+{
     QTest::addColumn<int>("position");
     QTest::newRow("zero") << 0;
     QTest::newRow("negative") << -1;
     QTest::newRow("past the end") << 3;
 }
 
-void TestInputList::removeOutOfRangeChangesNothing() {
+void TestInputList::removeOutOfRangeChangesNothing()
+{
     QFETCH(int, position);
     InputList list;
     list.append(std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")});
@@ -107,7 +113,8 @@ void TestInputList::removeOutOfRangeChangesNothing() {
     QCOMPARE(removed.count(), 0);
 }
 
-void TestInputList::clearEmptiesAndResets() {
+void TestInputList::clearEmptiesAndResets()
+{
     InputList list;
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
     list.clear();
@@ -124,7 +131,8 @@ void TestInputList::clearEmptiesAndResets() {
     QCOMPARE(list.entry(1), QStringLiteral("c"));
 }
 
-void TestInputList::setEntryChangesOneRow() {
+void TestInputList::setEntryChangesOneRow()
+{
     InputList list;
     list.append(
         std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
@@ -138,7 +146,8 @@ void TestInputList::setEntryChangesOneRow() {
     QCOMPARE(list.data(list.index(2)).toString(), QStringLiteral("a"));
 }
 
-void TestInputList::modelFacesTheView() {
+void TestInputList::modelFacesTheView()
+{
     InputList list;
     list.append(QStringLiteral("C:\\a.txt"));
     QCOMPARE(list.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Text File(s)"));
@@ -154,7 +163,8 @@ void TestInputList::modelFacesTheView() {
     QVERIFY(!flags.testFlag(Qt::ItemIsDragEnabled));
 }
 
-void TestInputList::millionEntryBatchAppend() {
+void TestInputList::millionEntryBatchAppend()
+{
     constexpr int n = 1'000'000;
     std::vector<QString> paths;
     paths.reserve(n);

@@ -13,7 +13,8 @@
 
 namespace {
 
-std::vector<QString> toVector(const QStringList& l) {
+std::vector<QString> toVector(const QStringList& l)
+{
     return {l.begin(), l.end()};
 }
 
@@ -25,7 +26,8 @@ struct Fixture {
     QSignalSpy previews{&view, &ListView1::previewText};
     bool busy = false;
 
-    explicit Fixture(const QStringList& entries = {}, QSize size = QSize(300, 200)) {
+    explicit Fixture(const QStringList& entries = {}, QSize size = QSize(300, 200))
+    {
         list.append(toVector(entries));
         view.setBusyQuery([this] { return busy; });
         // Between the scroll limits unless a test says otherwise.
@@ -38,20 +40,24 @@ struct Fixture {
     QPoint row(int position) { return view.visualRect(list.index(position - 1)).center(); }
     // A point of the list below the last entry.
     QPoint emptySpace() { return QPoint(20, vp()->height() - 5); }
-    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
         QTest::mousePress(vp(), button, {}, at);
     }
-    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
         QTest::mouseRelease(vp(), button, {}, at);
     }
     void click(QPoint at) { QTest::mouseClick(vp(), Qt::LeftButton, {}, at); }
     // As the window system delivers it: press, release, double-click, release.
-    void doubleClick(QPoint at) {
+    void doubleClick(QPoint at)
+    {
         click(at);
         QTest::mouseDClick(vp(), Qt::LeftButton, {}, at);
         release(at);
     }
-    void moveTo(QPoint at, Qt::MouseButtons buttons = Qt::LeftButton) {
+    void moveTo(QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
+    {
         QMouseEvent move(QEvent::MouseMove, at, vp()->mapToGlobal(at), Qt::NoButton, buttons,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(vp(), &move);
@@ -67,7 +73,7 @@ Q_DECLARE_METATYPE(Action)
 
 class TestListView1 : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase();
     void viewSettings();
     void removal_data();
@@ -95,15 +101,17 @@ class TestListView1 : public QObject {
     void dragCursor();
     void millionEntries();
 
-  private:
+private:
     TestDrive m_drive;
 };
 
-void TestListView1::initTestCase() {
+void TestListView1::initTestCase()
+{
     QVERIFY(m_drive.isValid());
 }
 
-void TestListView1::viewSettings() {
+void TestListView1::viewSettings()
+{
     Fixture f({QStringLiteral("C:\\a.txt")});
     QCOMPARE(f.view.model(), &f.list);
     QCOMPARE(f.view.model()->headerData(0, Qt::Horizontal).toString(),
@@ -121,7 +129,8 @@ void TestListView1::viewSettings() {
     QCOMPARE(f.view.columnWidth(0), 467);
 }
 
-void TestListView1::removal_data() {
+void TestListView1::removal_data()
+{
     QTest::addColumn<Action>("action");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::newRow("Delete") << Action::DeleteKey << Qt::KeyboardModifiers();
@@ -133,7 +142,8 @@ void TestListView1::removal_data() {
     QTest::newRow("double-click") << Action::DoubleClick << Qt::KeyboardModifiers();
 }
 
-void TestListView1::removal() {
+void TestListView1::removal()
+{
     QFETCH(Action, action);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     Fixture f({QStringLiteral("C:\\a"), QStringLiteral("C:\\b"), QStringLiteral("C:\\c")});
@@ -148,7 +158,8 @@ void TestListView1::removal() {
     QCOMPARE(f.entries(), (QStringList{QStringLiteral("C:\\a"), QStringLiteral("C:\\c")}));
 }
 
-void TestListView1::removalIgnored_data() {
+void TestListView1::removalIgnored_data()
+{
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<bool>("busy");
     QTest::addColumn<int>("select");
@@ -164,7 +175,8 @@ void TestListView1::removalIgnored_data() {
     QTest::newRow("double-click, nothing selected") << two << false << 0 << Action::DoubleClick;
 }
 
-void TestListView1::removalIgnored() {
+void TestListView1::removalIgnored()
+{
     QFETCH(QStringList, entries);
     QFETCH(bool, busy);
     QFETCH(int, select);
@@ -196,7 +208,8 @@ void TestListView1::removalIgnored() {
     }
 }
 
-void TestListView1::clearListKeepsPreview() {
+void TestListView1::clearListKeepsPreview()
+{
     m_drive.writeFile(QStringLiteral("clear\\one.txt"), "C:\\test\\one\r\n");
     Fixture f({QStringLiteral("C:\\clear\\one.txt"), QStringLiteral("C:\\clear\\one.txt")});
     QVERIFY(f.exposed());
@@ -211,7 +224,8 @@ void TestListView1::clearListKeepsPreview() {
     QCOMPARE(f.previews.count(), 1);
 }
 
-void TestListView1::otherKeysChangeNoEntry_data() {
+void TestListView1::otherKeysChangeNoEntry_data()
+{
     QTest::addColumn<int>("key");
     QTest::newRow("Backspace") << int(Qt::Key_Backspace);
     QTest::newRow("Return") << int(Qt::Key_Return);
@@ -225,7 +239,8 @@ void TestListView1::otherKeysChangeNoEntry_data() {
     QTest::newRow("End") << int(Qt::Key_End);
 }
 
-void TestListView1::otherKeysChangeNoEntry() {
+void TestListView1::otherKeysChangeNoEntry()
+{
     QFETCH(int, key);
     const QStringList entries{QStringLiteral("C:\\a"), QStringLiteral("C:\\b"),
                               QStringLiteral("C:\\c")};
@@ -237,7 +252,8 @@ void TestListView1::otherKeysChangeNoEntry() {
     QCOMPARE(f.entries(), entries);
 }
 
-void TestListView1::preview_data() {
+void TestListView1::preview_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
 
@@ -254,7 +270,8 @@ void TestListView1::preview_data() {
         << QByteArray("\x80 \xe9\xff") << QStringLiteral("\u20ac \u00e9\u00ff");
 }
 
-void TestListView1::preview() {
+void TestListView1::preview()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     m_drive.writeFile(QStringLiteral("preview\\file.txt"), bytes);
@@ -267,7 +284,8 @@ void TestListView1::preview() {
     QCOMPARE(shown, expected);
 }
 
-void TestListView1::previewUnchanged_data() {
+void TestListView1::previewUnchanged_data()
+{
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("clickEntry");
     QTest::newRow("missing file") << QStringLiteral("C:\\nothere\\gone.txt") << true;
@@ -277,7 +295,8 @@ void TestListView1::previewUnchanged_data() {
     QTest::newRow("nothing selected") << QStringLiteral("C:\\previewok.txt") << false;
 }
 
-void TestListView1::previewUnchanged() {
+void TestListView1::previewUnchanged()
+{
     QFETCH(QString, entry);
     QFETCH(bool, clickEntry);
     m_drive.makeFolder(QStringLiteral("previewfolder"));
@@ -289,7 +308,8 @@ void TestListView1::previewUnchanged() {
     QCOMPARE(f.entries(), QStringList{entry});
 }
 
-void TestListView1::exchange_data() {
+void TestListView1::exchange_data()
+{
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
@@ -314,7 +334,8 @@ void TestListView1::exchange_data() {
     QTest::newRow("over itself") << abcd << 2 << 2 << abcd << 2;
 }
 
-void TestListView1::exchange() {
+void TestListView1::exchange()
+{
     QFETCH(QStringList, entries);
     QFETCH(int, from);
     QFETCH(int, to);
@@ -334,7 +355,8 @@ void TestListView1::exchange() {
     QCOMPARE(f.entries(), expected);
 }
 
-void TestListView1::dragCarriesEntryUntilRelease() {
+void TestListView1::dragCarriesEntryUntilRelease()
+{
     Fixture f({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     QVERIFY(f.exposed());
     // The window's pointer reset runs before the step changes anything.
@@ -358,7 +380,8 @@ void TestListView1::dragCarriesEntryUntilRelease() {
                                        QStringLiteral("d"), QStringLiteral("a")}));
 }
 
-void TestListView1::pressOnEmptySpaceDragsLastClicked() {
+void TestListView1::pressOnEmptySpaceDragsLastClicked()
+{
     Fixture f({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QVERIFY(f.exposed());
     f.click(f.row(1));
@@ -374,7 +397,8 @@ void TestListView1::pressOnEmptySpaceDragsLastClicked() {
              (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
 }
 
-void TestListView1::dragFlagAnyButton_data() {
+void TestListView1::dragFlagAnyButton_data()
+{
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<bool>("onEntry");
     QTest::newRow("left, empty space") << Qt::LeftButton << false;
@@ -383,7 +407,8 @@ void TestListView1::dragFlagAnyButton_data() {
     QTest::newRow("middle, entry") << Qt::MiddleButton << true;
 }
 
-void TestListView1::dragFlagAnyButton() {
+void TestListView1::dragFlagAnyButton()
+{
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, onEntry);
     Fixture f({QStringLiteral("a"), QStringLiteral("b")});
@@ -396,7 +421,8 @@ void TestListView1::dragFlagAnyButton() {
     QVERIFY(!f.view.dragFlag());
 }
 
-void TestListView1::draggedEntryFollowsOrIsForgotten_data() {
+void TestListView1::draggedEntryFollowsOrIsForgotten_data()
+{
     QTest::addColumn<int>("what");
     QTest::addColumn<QStringList>("expected");
     // 0: the dragged entry removed by Delete; 1: the list cleared and refilled;
@@ -410,7 +436,8 @@ void TestListView1::draggedEntryFollowsOrIsForgotten_data() {
         << 2 << QStringList{QStringLiteral("c"), QStringLiteral("b")};
 }
 
-void TestListView1::draggedEntryFollowsOrIsForgotten() {
+void TestListView1::draggedEntryFollowsOrIsForgotten()
+{
     QFETCH(int, what);
     QFETCH(QStringList, expected);
     Fixture f({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
@@ -437,7 +464,8 @@ void TestListView1::draggedEntryFollowsOrIsForgotten() {
     QCOMPARE(f.entries(), expected);
 }
 
-void TestListView1::scrolling_data() {
+void TestListView1::scrolling_data()
+{
     QTest::addColumn<int>("screenY");
     QTest::addColumn<bool>("atTop");
     QTest::addColumn<bool>("equalPair");
@@ -453,7 +481,8 @@ void TestListView1::scrolling_data() {
     QTest::newRow("equal strings, 365") << 365 << false << true << 0;
 }
 
-void TestListView1::scrolling() {
+void TestListView1::scrolling()
+{
     QFETCH(int, screenY);
     QFETCH(bool, atTop);
     QFETCH(bool, equalPair);
@@ -488,14 +517,16 @@ void TestListView1::scrolling() {
     }
 }
 
-void TestListView1::dragCursor_data() {
+void TestListView1::dragCursor_data()
+{
     QTest::addColumn<QString>("icon"); // "ours", "missing" or "broken"
     QTest::newRow("drag.ico") << QStringLiteral("ours");
     QTest::newRow("missing") << QStringLiteral("missing");
     QTest::newRow("broken") << QStringLiteral("broken");
 }
 
-void TestListView1::dragCursor() {
+void TestListView1::dragCursor()
+{
     QFETCH(QString, icon);
     QTemporaryDir programFolder;
     QVERIFY(programFolder.isValid());
@@ -529,7 +560,8 @@ void TestListView1::dragCursor() {
     QCOMPARE(f.vp()->cursor().shape(), Qt::ArrowCursor);
 }
 
-void TestListView1::millionEntries() {
+void TestListView1::millionEntries()
+{
     constexpr int n = 1'000'000;
     std::vector<QString> paths;
     paths.reserve(n);

@@ -115,13 +115,20 @@ void TstHostPaths::fromHost_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("program");
-    QTest::newRow("home") << "~" << "C:\\";
-    QTest::newRow("under home") << "~/a/b.txt" << "C:\\a\\b.txt";
-    QTest::newRow("trailing slash") << "~/a/" << "C:\\a";
-    QTest::newRow("elsewhere") << "/tmp/x" << "Z:\\tmp\\x";
-    QTest::newRow("host root") << "/" << "Z:\\";
-    QTest::newRow("home's sibling prefix") << "~x/y" << "Z:\\~x\\y";
-    QTest::newRow("backslash in a name") << "/tmp/a\\b" << "";
+    QTest::newRow("home") << "~"
+                          << "C:\\";
+    QTest::newRow("under home") << "~/a/b.txt"
+                                << "C:\\a\\b.txt";
+    QTest::newRow("trailing slash") << "~/a/"
+                                    << "C:\\a";
+    QTest::newRow("elsewhere") << "/tmp/x"
+                               << "Z:\\tmp\\x";
+    QTest::newRow("host root") << "/"
+                               << "Z:\\";
+    QTest::newRow("home's sibling prefix") << "~x/y"
+                                           << "Z:\\~x\\y";
+    QTest::newRow("backslash in a name") << "/tmp/a\\b"
+                                         << "";
 }
 
 void TstHostPaths::fromHost()

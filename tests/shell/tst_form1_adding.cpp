@@ -2,6 +2,7 @@
 #include "inputlist/list_view1.h"
 #include "platform/scripted_window_services.h"
 #include "shell/form1.h"
+#include "support/list_entries.h"
 #include "support/test_drive.h"
 
 #include <QApplication>
@@ -15,14 +16,6 @@ using Platform::ScriptedWindowServices;
 using Platform::WindowServices;
 
 namespace {
-
-QStringList entries(const InputList& list)
-{
-    QStringList out;
-    for (int i = 1; i <= list.count(); ++i)
-        out << list.entry(i);
-    return out;
-}
 
 struct Window {
     TestDrive drive;
@@ -75,7 +68,7 @@ void TstForm1Adding::listCannotBeEmptiedDuringWalk()
     w.form.PushButton3_Click();
 
     QVERIFY(fired);
-    QCOMPARE(entries(list),
+    QCOMPARE(listEntries(list),
              (QStringList{"C:\\kept.txt", "C:\\f\\a.txt", "C:\\f\\s1\\b.txt", "C:\\f\\s2\\c.txt"}));
     for (Form1::Pointer p : pointers)
         QCOMPARE(p, Form1::Pointer::Busy);
@@ -99,7 +92,7 @@ void TstForm1Adding::dropOnTheList()
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
-    QCOMPARE(entries(*w.form.inputList()),
+    QCOMPARE(listEntries(*w.form.inputList()),
              (QStringList{"C:\\one.txt", "C:\\d\\a.txt", "C:\\d\\sub\\b.txt"}));
 }
 
@@ -125,7 +118,7 @@ void TstForm1Adding::samplesThroughTheButtons()
     w.services.answers = {WindowServices::Answer::No, WindowServices::Answer::No};
     w.form.PushButton6_Click();
     w.form.PushButton6_Click();
-    QCOMPARE(entries(*w.form.inputList()), QStringList{"C:\\prog\\Samples\\one.txt"});
+    QCOMPARE(listEntries(*w.form.inputList()), QStringList{"C:\\prog\\Samples\\one.txt"});
     w.form.PushButton2_Click();
     QVERIFY(w.drive.isFolder("Brimwell Samples/one"));
     QCOMPARE(w.services.messageTexts().last(), QString("Done."));

@@ -3,6 +3,7 @@
 #include "platform/scripted_window_services.h"
 #include "platform/settings_store.h"
 #include "shell/sample_files.h"
+#include "support/list_entries.h"
 #include "support/test_drive.h"
 
 #include <QFile>
@@ -21,13 +22,6 @@ QString snapshot()
     return Platform::GetSetting("Quillfen", "Brimwell", "Snapshot", "<absent>");
 }
 
-QStringList entries(const InputList& list)
-{
-    QStringList out;
-    for (int i = 1; i <= list.count(); ++i)
-        out << list.entry(i);
-    return out;
-}
 } // namespace
 
 class TstSampleFiles : public QObject {
@@ -125,7 +119,7 @@ void TstSampleFiles::loadAddsEachSampleOnce()
     InputList list;
     SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
     SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
-    QCOMPARE(entries(list),
+    QCOMPARE(listEntries(list),
              (QStringList{"C:\\Tools\\Samples\\a.txt", "C:\\Tools\\Samples\\b.txt"}));
     // The question comes every time, Yes/No, no icon, no title of its own.
     const auto boxes = s.callsOf(ScriptedWindowServices::Call::Kind::MessageBox);
@@ -151,8 +145,9 @@ void TstSampleFiles::loadRules()
     list.append("C:\\Tools\\Samples\\a.txt"); // added by hand, same path
     list.append("c:\\tools\\samples\\c.txt"); // differs in letter case only
     SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
-    QCOMPARE(entries(list), (QStringList{"C:\\Tools\\Samples\\a.txt", "c:\\tools\\samples\\c.txt",
-                                         "C:\\Tools\\Samples\\c.txt"}));
+    QCOMPARE(listEntries(list),
+             (QStringList{"C:\\Tools\\Samples\\a.txt", "c:\\tools\\samples\\c.txt",
+                          "C:\\Tools\\Samples\\c.txt"}));
 }
 
 void TstSampleFiles::answerYesOpensSamplesFolder()

@@ -50,6 +50,12 @@ QString TestDrive::makeFolder(const QString& relative) const
     return path;
 }
 
-bool TestDrive::exists(const QString& relative) const { return QFileInfo::exists(host(relative)); }
+bool TestDrive::exists(const QString& relative) const
+{
+    return QFileInfo::exists(host(relative));
+}
 
-bool TestDrive::isFolder(const QString& relative) const { return QFileInfo(host(relative)).isDir(); }
+bool TestDrive::isFolder(const QString& relative) const
+{
+    return QFileInfo(host(relative)).isDir();
+}
