@@ -3,6 +3,7 @@
 #include "support/test_drive.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -193,6 +194,8 @@ void TstFileSystem::listFolderKnowsRegularFiles()
     const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(fd >= 0);
     ::close(fd);
+    // The temporary folder cannot remove a name it cannot decode.
+    const auto removeRaw = qScopeGuard([&raw] { ::unlink(raw.constData()); });
 
     QMap<QString, bool> known;
     for (const Fs::DirEntry& e : Fs::listFolder("C:\\d")) {

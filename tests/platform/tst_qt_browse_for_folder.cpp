@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -20,6 +21,7 @@ class TstQtBrowseForFolder : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void opensAtStartFolderAndShowsPromptAndPath();
     void typedFolderIsChosen();
     void cancelGivesEmpty();
@@ -64,6 +66,16 @@ QString TstQtBrowseForFolder::browse(QWidget* owner, const QString& start, Seen&
     });
     Platform::QtWindowServices services;
     return services.browseForFolder(owner, QStringLiteral("Choose the folder to search"), start);
+}
+
+void TstQtBrowseForFolder::initTestCase()
+{
+    // Qt's file dialog keeps its own state in the user's QtProject settings,
+    // whose place Qt fixes at the first use and writes at exit, after every
+    // test drive is gone. Fix it now, in the build tree's configuration
+    // folder, so nothing is written into a removed temporary folder.
+    QSettings pin(QSettings::UserScope, QStringLiteral("QtProject"));
+    QVERIFY(!pin.fileName().isEmpty());
 }
 
 void TstQtBrowseForFolder::opensAtStartFolderAndShowsPromptAndPath()
