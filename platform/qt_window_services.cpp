@@ -128,11 +128,15 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     chooser->setLabelText(QFileDialog::Accept, QObject::tr("OK"));
+    // Without a start folder that exists, the browser opens at drive C:'s
+    // root (the user's home), not wherever the program was started from.
+    QString openAt = homeFolder();
     if (!startFolder.isEmpty()) {
         const HostPath h = toHostPath(startFolder);
         if (h.error == 0 && QFileInfo(QFile::decodeName(h.path)).isDir())
-            chooser->setDirectory(QFile::decodeName(h.path));
+            openAt = QFile::decodeName(h.path);
     }
+    chooser->setDirectory(openAt);
     layout->addWidget(chooser);
 
     auto* status = new QLabel(&box);

@@ -152,8 +152,8 @@ void TstQtBrowseForFolder::missingStartFolderOpensElsewhere()
     Seen seen;
     browse(nullptr, "C:\\missing", seen, [](QDialog* box, QFileDialog*) { box->reject(); });
     QVERIFY(seen.found);
-    QVERIFY(seen.directory != drive.host("missing"));
-    QVERIFY(!seen.status.isEmpty());
+    QCOMPARE(seen.directory, drive.hostRoot());
+    QCOMPARE(seen.status, QStringLiteral("C:\\"));
 }
 
 QTEST_MAIN(TstQtBrowseForFolder)
