@@ -43,7 +43,7 @@ QString report116(const QString& description)
 
 } // namespace
 
-class TestSpecialFiles : public QObject {
+class TestPipesAndDevices : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -71,12 +71,12 @@ private:
     QString m_oldCurrent;
 };
 
-void TestSpecialFiles::initTestCase()
+void TestPipesAndDevices::initTestCase()
 {
     Platform::setApplicationTitle("Brimwell");
 }
 
-void TestSpecialFiles::init()
+void TestPipesAndDevices::init()
 {
     m_drive = std::make_unique<TestDrive>();
     QVERIFY(m_drive->isValid());
@@ -85,7 +85,7 @@ void TestSpecialFiles::init()
     m_drive->makeFolder("lists");
 }
 
-void TestSpecialFiles::cleanup()
+void TestPipesAndDevices::cleanup()
 {
     QDir::setCurrent(m_oldCurrent);
     m_socket.reset();
@@ -93,7 +93,7 @@ void TestSpecialFiles::cleanup()
     m_drive.reset();
 }
 
-QString TestSpecialFiles::make(const QString& kind)
+QString TestPipesAndDevices::make(const QString& kind)
 {
     const QString host = m_drive->host("lists/hostile");
     const QByteArray h = QFile::encodeName(host);
@@ -128,7 +128,7 @@ QString TestSpecialFiles::make(const QString& kind)
     return QFileInfo::exists(device) ? Platform::fromHostPath(device) : QString();
 }
 
-void TestSpecialFiles::creationRunReportsAndGoesOn_data()
+void TestPipesAndDevices::creationRunReportsAndGoesOn_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("description");
@@ -147,7 +147,7 @@ void TestSpecialFiles::creationRunReportsAndGoesOn_data()
                                << "Path not found";
 }
 
-void TestSpecialFiles::creationRunReportsAndGoesOn()
+void TestPipesAndDevices::creationRunReportsAndGoesOn()
 {
     QFETCH(QString, kind);
     QFETCH(QString, description);
@@ -167,7 +167,7 @@ void TestSpecialFiles::creationRunReportsAndGoesOn()
     QVERIFY(m_drive->isFolder("after"));
 }
 
-void TestSpecialFiles::readersRefuse()
+void TestPipesAndDevices::readersRefuse()
 {
     QFETCH(QString, kind);
     QFETCH(QString, description);
@@ -190,7 +190,7 @@ void TestSpecialFiles::readersRefuse()
 }
 
 // The box shows the last file previewed; a click on a hostile entry leaves it.
-void TestSpecialFiles::previewLeavesTheBoxAsItIs()
+void TestPipesAndDevices::previewLeavesTheBoxAsItIs()
 {
     QFETCH(QString, kind);
     const QString hostile = make(kind);
@@ -218,7 +218,7 @@ void TestSpecialFiles::previewLeavesTheBoxAsItIs()
 
 // A folder full of things that are not files: listing, the drop of the
 // folder and "Add All Text File(s) In Folder" keep only the regular file.
-void TestSpecialFiles::addingTakesOnlyRegularFiles()
+void TestPipesAndDevices::addingTakesOnlyRegularFiles()
 {
     m_drive->writeFile("tree/real.txt", "C:\\x\r\n");
     QVERIFY(Hostile::makeFifo(m_drive->host("tree/pipe.txt")));
@@ -250,7 +250,7 @@ void TestSpecialFiles::addingTakesOnlyRegularFiles()
 
 // A writer keeps appending while the file is read: the read ends, and what it
 // gives is the file's beginning, at least as long as it was before.
-void TestSpecialFiles::growingFileStopsAtItsSizeWhenOpened()
+void TestPipesAndDevices::growingFileStopsAtItsSizeWhenOpened()
 {
     const QByteArray line = "C:\\grow\r\n";
     QByteArray start;
@@ -287,7 +287,7 @@ void TestSpecialFiles::growingFileStopsAtItsSizeWhenOpened()
 
 // Eight terabytes that take no disk space: the read cannot hold it and says
 // so at step 116; it neither crashes nor fills the memory, and the run goes on.
-void TestSpecialFiles::sparseFileLargerThanMemory()
+void TestPipesAndDevices::sparseFileLargerThanMemory()
 {
     const QString host = m_drive->writeFile("lists/sparse.txt", "C:\\sparse\r\n");
     if (::truncate(QFile::encodeName(host).constData(), qint64(1) << 43) != 0)
@@ -303,5 +303,5 @@ void TestSpecialFiles::sparseFileLargerThanMemory()
     QVERIFY(m_drive->isFolder("after"));
 }
 
-QTEST_MAIN(TestSpecialFiles)
-#include "tst_special_files.moc"
+QTEST_MAIN(TestPipesAndDevices)
+#include "tst_pipes_and_devices.moc"
