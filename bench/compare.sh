@@ -74,36 +74,32 @@ first_field() { awk '{ print $1 }'; }
 ref_mkdir() { xargs -d '\n' mkdir -p -- <"$tmp/folders.txt"; }
 clear_made() { rm -rf "$HOME/mk"; }
 
-echo "create 100,000 new folders ..." >&2
-ours=() theirs=()
-for ((i = 0; i <= runs; i++)); do
-  for side in $(((i % 2)) && echo "ref ours" || echo "ours ref"); do
-    clear_made
-    if [[ $side == ours ]]; then
-      t=$("$bench" create "$tmp/lists")
-      ((i > 0)) && ours+=("$t")
-    else
-      t=$(timed ref_mkdir)
-      ((i > 0)) && theirs+=("$t")
-    fi
+# Alternates our creation run and the same lists through `xargs mkdir -p`,
+# filling ours and theirs; $1 runs before each side.
+time_create() {
+  local prepare=$1 i side t
+  ours=() theirs=()
+  for ((i = 0; i <= runs; i++)); do
+    for side in $(((i % 2)) && echo "ref ours" || echo "ours ref"); do
+      "$prepare"
+      if [[ $side == ours ]]; then
+        t=$("$bench" create "$tmp/lists")
+        ((i > 0)) && ours+=("$t")
+      else
+        t=$(timed ref_mkdir)
+        ((i > 0)) && theirs+=("$t")
+      fi
+    done
   done
-done
+}
+
+echo "create 100,000 new folders ..." >&2
+time_create clear_made
 report "create 100,000 new folders" 1.0 "${ours[@]}" "${theirs[@]}"
 
 echo "the same lists when every folder exists ..." >&2
 ref_mkdir
-ours=() theirs=()
-for ((i = 0; i <= runs; i++)); do
-  for side in $(((i % 2)) && echo "ref ours" || echo "ours ref"); do
-    if [[ $side == ours ]]; then
-      t=$("$bench" create "$tmp/lists")
-      ((i > 0)) && ours+=("$t")
-    else
-      t=$(timed ref_mkdir)
-      ((i > 0)) && theirs+=("$t")
-    fi
-  done
-done
+time_create true
 [[ $(find "$HOME/mk" -type d | wc -l) -eq 102051 ]] || { echo "wrong folders made" >&2; exit 1; }
 report "create when all 100,000 exist" 0.6 "${ours[@]}" "${theirs[@]}"
 clear_made

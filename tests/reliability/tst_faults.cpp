@@ -11,6 +11,7 @@
 #include "platform/scripted_window_services.h"
 #include "platform/settings_store.h"
 #include "reliability/hostile_files.h"
+#include "reliability/hostile_input.h"
 #include "support/test_drive.h"
 
 #include <QtTest>
@@ -21,16 +22,6 @@
 using Platform::ScriptedWindowServices;
 using Kind = ScriptedWindowServices::Call::Kind;
 
-#if defined(__SANITIZE_ADDRESS__)
-// A settings value may claim a list of billions of strings: the allocation
-// must fail as it does without the sanitizer (Qt throws std::bad_alloc and
-// the read gives its default), not abort the test.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
-
 namespace {
 
 const QString kApp = QStringLiteral("Quillfen");
@@ -39,12 +30,6 @@ const QString kSection = QStringLiteral("Brimwell");
 bool isRoot()
 {
     return ::geteuid() == 0;
-}
-
-QString report116(const QString& description)
-{
-    return description + "\r\nin Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
-                         "Please email screenshot of this message to support@brimwell.example";
 }
 
 // Every entry below a host folder with its type, mode, size, time and

@@ -12,6 +12,7 @@
 #include "platform/host_paths.h"
 #include "platform/scripted_window_services.h"
 #include "reliability/hostile_files.h"
+#include "reliability/hostile_input.h"
 #include "support/test_drive.h"
 
 #include <QSignalSpy>
@@ -24,22 +25,7 @@
 using Platform::ScriptedWindowServices;
 using Kind = ScriptedWindowServices::Call::Kind;
 
-#if defined(__SANITIZE_ADDRESS__)
-// A request far beyond the memory must fail as it does without the sanitizer
-// (the allocation returns nothing and Qt throws std::bad_alloc), not abort.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
-
 namespace {
-
-QString report116(const QString& description)
-{
-    return description + "\r\nin Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
-                         "Please email screenshot of this message to support@brimwell.example";
-}
 
 } // namespace
 
