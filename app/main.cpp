@@ -1,4 +1,4 @@
-#include "platform/qt_window_services.h"
+#include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 
 #include <QApplication>

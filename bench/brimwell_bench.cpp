@@ -10,10 +10,10 @@
 #include "core/rftsfso.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
-#include "inputlist/list_view1.h"
+#include "inputlist/view/list_view1.h"
 #include "platform/host_paths.h"
-#include "platform/qt_window_services.h"
-#include "platform/scripted_window_services.h"
+#include "platform/ui/qt_window_services.h"
+#include "support/scripted_window_services.h"
 #include "shell/form1.h"
 
 #include <QApplication>

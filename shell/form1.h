@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/skin_engine.h"
+#include "platform/ui/skin_engine.h"
 
 #include <QCursor>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "core/creation_run.h"
 #include "core/help_message.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QDirIterator>

@@ -1,5 +1,5 @@
 #include "core/error_trap.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "core/help_message.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 
 #include <QtTest>
 

@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "platform/code_page.h"
 #include "platform/host_paths.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 
 #include <QDir>
 #include <QFile>

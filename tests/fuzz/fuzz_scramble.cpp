@@ -4,7 +4,7 @@
 // scrambled code-page characters keep codes 1 to 255.
 #include "fuzz_support.h"
 #include "platform/code_page.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 #include "shell/sample_files.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "core/error_trap.h"
 #include "inputlist/add_folder.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QDir>

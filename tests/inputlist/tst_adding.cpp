@@ -1,6 +1,6 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 #include "platform/settings_store.h"
 #include "support/list_entries.h"
 #include "support/test_drive.h"

@@ -1,6 +1,6 @@
 #include "inputlist/input_list.h"
-#include "inputlist/list_view1.h"
-#include "platform/scripted_window_services.h"
+#include "inputlist/view/list_view1.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 // name, and nothing appeared outside the drive.
 #include "core/creation_run.h"
 #include "platform/host_paths.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QtTest>

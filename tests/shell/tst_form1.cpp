@@ -1,8 +1,8 @@
 #include "core/help_message.h"
 #include "inputlist/input_list.h"
-#include "inputlist/list_view1.h"
+#include "inputlist/view/list_view1.h"
 #include "platform/fs_error.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 #include "shell/form1.h"
 #include "support/test_drive.h"
 

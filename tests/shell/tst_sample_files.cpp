@@ -1,6 +1,6 @@
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 #include "platform/settings_store.h"
 #include "shell/sample_files.h"
 #include "support/list_entries.h"

@@ -1,4 +1,4 @@
-#include "platform/skin_engine.h"
+#include "platform/ui/skin_engine.h"
 
 #include "platform/file_system.h"
 

@@ -1,4 +1,4 @@
-#include "inputlist/list_view1.h"
+#include "inputlist/view/list_view1.h"
 
 #include "core/rftsfso.h"
 #include "inputlist/adding.h"

@@ -1,4 +1,4 @@
-#include "platform/scripted_window_services.h"
+#include "support/scripted_window_services.h"
 
 namespace Platform {
 

@@ -1,4 +1,4 @@
-#include "platform/cursor_file.h"
+#include "platform/ui/cursor_file.h"
 
 #include "platform/file_system.h"
 
