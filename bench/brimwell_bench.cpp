@@ -13,8 +13,8 @@
 #include "inputlist/view/list_view1.h"
 #include "platform/host_paths.h"
 #include "platform/ui/qt_window_services.h"
-#include "support/scripted_window_services.h"
 #include "shell/form1.h"
+#include "support/scripted_window_services.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Brimwell need on Debian 12,
-# skipping packages that are already present.
+# Installs what Brimwell needs on Debian 12, skipping packages that are
+# already present.
+#   setup.sh run    building and running the program
+#   setup.sh test   that, plus what the tests, checks and benchmarks use
 set -euo pipefail
 
+mode=${1:-run}
+
+# Build tools, Qt (moc comes with the dev tools), and what the window uses at
+# run time: the desktop's platform theme and the fonts its layout was made with.
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-gtk-platformtheme
   fonts-liberation
-  xvfb xauth xdotool x11-utils xclip
-  clang libclang-rt-14-dev
-  libbenchmark-dev
-  appstream desktop-file-utils dpkg-dev file
 )
+
+case "$mode" in
+run) ;;
+test)
+  packages+=(
+    # the end-to-end test: a real X server, input and the clipboard
+    xvfb xauth xdotool xclip
+    # fuzzing and sanitizer runtimes; the include and format checks
+    clang libclang-rt-14-dev clang-format python3
+    # building and checking the package (file: cpack's library scan)
+    dpkg-dev file appstream desktop-file-utils
+  )
+  ;;
+*)
+  echo "usage: setup.sh [run|test]" >&2
+  exit 64
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,10 @@
 # fuzz target (clang). Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
+
+echo "== include and format checks =="
+bash scripts/check_sources.sh
 
 jobs=2
 common=(-G Ninja -DBRIMWELL_WERROR=ON -DBRIMWELL_BUILD_BENCH=ON)
@@ -20,7 +23,6 @@ cmake --build build-asan -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 
 echo "== tests under sanitizers =="
 ctest --test-dir build-asan --output-on-failure -j"$jobs"

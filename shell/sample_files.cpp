@@ -1,6 +1,7 @@
 #include "shell/sample_files.h"
 
 #include "core/path_helpers.h"
+#include "core/product.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
@@ -11,8 +12,8 @@ namespace SampleFiles {
 
 namespace {
 
-const QString kApp = QStringLiteral("Quillfen");
-const QString kSection = QStringLiteral("Brimwell");
+const QString kApp = QString::fromUtf16(Product::kSettingsApp);
+const QString kSection = QString::fromUtf16(Product::kSettingsSection);
 const QString kSnapshot = QStringLiteral("Snapshot");
 
 bool inCodePage(QChar c)

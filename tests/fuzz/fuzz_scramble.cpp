@@ -4,8 +4,8 @@
 // scrambled code-page characters keep codes 1 to 255.
 #include "fuzz_support.h"
 #include "platform/code_page.h"
-#include "support/scripted_window_services.h"
 #include "shell/sample_files.h"
+#include "support/scripted_window_services.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
-#include "support/scripted_window_services.h"
 #include "platform/settings_store.h"
 #include "support/list_entries.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QFile>

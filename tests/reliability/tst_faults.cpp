@@ -8,10 +8,10 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/fs_error.h"
-#include "support/scripted_window_services.h"
 #include "platform/settings_store.h"
 #include "reliability/hostile_files.h"
 #include "reliability/hostile_input.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QtTest>

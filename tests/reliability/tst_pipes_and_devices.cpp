@@ -10,9 +10,9 @@
 #include "inputlist/view/list_view1.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
-#include "support/scripted_window_services.h"
 #include "reliability/hostile_files.h"
 #include "reliability/hostile_input.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/fs_error.h"
-#include "support/scripted_window_services.h"
 #include "shell/form1.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QtTest>

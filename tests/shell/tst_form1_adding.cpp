@@ -1,8 +1,8 @@
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
-#include "support/scripted_window_services.h"
 #include "shell/form1.h"
 #include "support/list_entries.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QApplication>

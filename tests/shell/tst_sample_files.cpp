@@ -1,9 +1,9 @@
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
-#include "support/scripted_window_services.h"
 #include "platform/settings_store.h"
 #include "shell/sample_files.h"
 #include "support/list_entries.h"
+#include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
 #include <QFile>

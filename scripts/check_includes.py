@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Fails on an include that runs against the layer order.
+
+The layers, lowest first: platform <- core <- inputlist <- shell, with the
+window's parts beside them (platform/ui over platform, inputlist/view over
+inputlist); app may use every layer. The product never includes test support.
+The QtCore-only layers may include only what QtCore provides, so a widget
+header there fails even when spelled <QtWidgets/...>.
+
+Usage: check_includes.py [QT_HEADERS_DIR]
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+# What each product folder may include from the project.
+ALLOWED = {
+    "platform": {"platform"},
+    "platform/ui": {"platform", "platform/ui"},
+    "core": {"platform", "core"},
+    "inputlist": {"platform", "core", "inputlist"},
+    "inputlist/view": {"platform", "platform/ui", "core", "inputlist", "inputlist/view"},
+    "shell": {"platform", "platform/ui", "core", "inputlist", "inputlist/view", "shell"},
+    "app": {"platform", "platform/ui", "core", "inputlist", "inputlist/view", "shell", "app"},
+}
+QTCORE_ONLY = {"platform", "core", "inputlist"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+QT_HEADER = re.compile(r"^(Qt\w*/.*|Q\w+|q\w+\.h)$")
+
+
+def qt_headers_dir():
+    if len(sys.argv) > 1:
+        return pathlib.Path(sys.argv[1])
+    out = subprocess.run(["qmake6", "-query", "QT_INSTALL_HEADERS"],
+                         capture_output=True, text=True, check=True)
+    return pathlib.Path(out.stdout.strip())
+
+
+def main():
+    qtcore = qt_headers_dir() / "QtCore"
+    if not qtcore.is_dir():
+        sys.exit(f"check_includes: no QtCore headers in {qtcore}")
+    problems = []
+    for layer, allowed in ALLOWED.items():
+        for src in sorted((ROOT / layer).glob("*")):
+            if src.suffix not in (".h", ".cpp"):
+                continue
+            rel = src.relative_to(ROOT)
+            for number, line in enumerate(src.read_text(encoding="utf-8").splitlines(), 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                kind, name = m.groups()
+                where = f"{rel}:{number}: {line.strip()}"
+                if kind == '"':
+                    if ".." in name.split("/"):
+                        problems.append(f"{where}: climbs out of its folder")
+                        continue
+                    folder = name.rsplit("/", 1)[0] if "/" in name else None
+                    if folder is None:
+                        if not (src.parent / name).exists():
+                            problems.append(f"{where}: not a header of {layer}/")
+                    elif folder not in allowed:
+                        problems.append(f"{where}: {layer}/ may not use {folder}/")
+                elif layer in QTCORE_ONLY and QT_HEADER.match(name):
+                    header = name.split("/", 1)[1] if name.startswith("QtCore/") else name
+                    if "/" in header or not (qtcore / header).exists():
+                        problems.append(f"{where}: {layer}/ uses QtCore only")
+    for p in problems:
+        print(p)
+    if problems:
+        sys.exit(f"check_includes: {len(problems)} include(s) against the layers")
+    print("check_includes: every include keeps to the layers")
+
+
+if __name__ == "__main__":
+    main()

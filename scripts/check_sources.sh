@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The checks the compiler does not make: includes keep to the layer order, and
+# every source is formatted as .clang-format says.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+python3 scripts/check_includes.py
+
+mapfile -t sources < <(find app bench core inputlist platform shell tests \
+  -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+clang-format --dry-run --Werror "${sources[@]}"
+echo "check_sources: ${#sources[@]} sources formatted"
