@@ -8,6 +8,8 @@
 #include "platform/settings_store.h"
 #include "platform/window_services.h"
 
+#include <algorithm>
+
 namespace SampleFiles {
 
 namespace {
@@ -90,17 +92,32 @@ void runFirstRunSampleStep(const QString& programFolder, Platform::WindowService
         RecordSamplePaths(programFolder, services);
 }
 
-void LoadSampleFiles(InputList& list, const QString& programFolder,
-                     Platform::WindowServices& services)
+namespace {
+
+QStringList recordedSamplePaths(Platform::WindowServices& services)
 {
     const QString stored =
         Platform::GetSetting(kApp, kSection, kSnapshot, QString::fromUtf16(Platform::kFalseText));
     const QString plain = UnscrambleText(stored, QString::fromUtf16(kKey), services);
-    if (!plain.isEmpty()) {
-        for (const QString& part : plain.split(u'|')) {
-            if (Main::PathExists(part) && !list.ListContains(part))
-                list.append(part);
-        }
+    return plain.isEmpty() ? QStringList() : plain.split(u'|');
+}
+
+} // namespace
+
+void LoadSampleFiles(InputList& list, const QString& programFolder,
+                     Platform::WindowServices& services)
+{
+    QStringList paths = recordedSamplePaths(services);
+    // After an upgrade or a move every recorded path is gone; the samples now
+    // beside the program are recorded again so the button keeps working.
+    if (std::none_of(paths.cbegin(), paths.cend(), Main::PathExists) &&
+        !samplePathsPlainForm(programFolder).isEmpty()) {
+        RecordSamplePaths(programFolder, services);
+        paths = recordedSamplePaths(services);
+    }
+    for (const QString& part : paths) {
+        if (Main::PathExists(part) && !list.ListContains(part))
+            list.append(part);
     }
     const auto answer = services.messageBox(
         QStringLiteral("Would you like this software to open the folder where these sample files "

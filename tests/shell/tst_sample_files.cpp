@@ -38,6 +38,8 @@ private slots:
     void answerYesOpensSamplesFolder();
     void garbageOrMissingSnapshot_data();
     void garbageOrMissingSnapshot();
+    void recordsAgainWhenNoRecordedPathExists_data();
+    void recordsAgainWhenNoRecordedPathExists();
 };
 
 void TstSampleFiles::wrapArithmetic()
@@ -183,6 +185,38 @@ void TstSampleFiles::garbageOrMissingSnapshot()
     InputList list;
     SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
     QCOMPARE(list.count(), 0);
+    QCOMPARE(s.messageTexts(), QStringList{kQuestion});
+}
+
+void TstSampleFiles::recordsAgainWhenNoRecordedPathExists_data()
+{
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QStringList>("expected");
+    // The program moved from C:\Old to C:\Tools: the samples beside it now are
+    // recorded again and added.
+    QTest::newRow("program moved")
+        << "C:\\Old\\Samples\\a.txt|C:\\Old\\Samples\\b.txt"
+        << QStringList{"C:\\Tools\\Samples\\a.txt", "C:\\Tools\\Samples\\b.txt"};
+    QTest::newRow("nothing recorded")
+        << "" << QStringList{"C:\\Tools\\Samples\\a.txt", "C:\\Tools\\Samples\\b.txt"};
+    // One recorded path still exists: the record is used as it stands.
+    QTest::newRow("one still there") << "C:\\Old\\Samples\\a.txt|C:\\Tools\\Samples\\b.txt"
+                                     << QStringList{"C:\\Tools\\Samples\\b.txt"};
+}
+
+void TstSampleFiles::recordsAgainWhenNoRecordedPathExists()
+{
+    QFETCH(QString, recorded);
+    QFETCH(QStringList, expected);
+    TestDrive drive;
+    drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
+    drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
+    ScriptedWindowServices s;
+    Platform::SaveSetting("Quillfen", "Brimwell", "Snapshot",
+                          SampleFiles::ScrambleText(recorded, "marigold", s));
+    InputList list;
+    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    QCOMPARE(listEntries(list), expected);
     QCOMPARE(s.messageTexts(), QStringList{kQuestion});
 }
 
