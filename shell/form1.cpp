@@ -16,6 +16,7 @@
 #include "shell/app_icon.h"
 #include "shell/application_title.h"
 #include "shell/sample_files.h"
+#include "shell/window_look.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,9 +65,7 @@ Form1::Form1(Platform::WindowServices& services, DrawSource draw, CloseAction cl
                    Qt::WindowCloseButtonHint);
     setFixedSize(Platform::twipsToPixels(8040), Platform::twipsToPixels(6240));
     setFont(arial(9));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    setPalette(Shell::designPalette());
     setAutoFillBackground(true);
     setMouseTracking(true);
     buildControls();
@@ -124,6 +123,8 @@ void Form1::buildControls()
         this);
     m_frame6->setObjectName(QStringLiteral("Frame6"));
     m_frame6->setGeometry(twipsRect(120, 4260, 7800, 1335));
+    Shell::drawFrameOnBackground(m_frame6);
+    Shell::drawFrameOnBackground(m_frame6);
 
     m_text2 = new QPlainTextEdit(m_frame6);
     m_text2->setObjectName(QStringLiteral("Text2"));

@@ -80,6 +80,8 @@ private slots:
     void tabOrder();
     void captionsAreNotClipped();
     void window();
+    void designColoursOnAnyTheme_data();
+    void designColoursOnAnyTheme();
 
     void startUpWithoutCompanionFiles();
     void skinApplied();
@@ -252,6 +254,55 @@ void TestForm1::startUpWithoutCompanionFiles()
     QVERIFY(form.styleSheet().isEmpty());
     QVERIFY(!form.hasCustomPointerImage());
     QVERIFY(f.services.calls.empty());
+}
+
+void TestForm1::designColoursOnAnyTheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light desktop") << false;
+    QTest::newRow("dark desktop") << true;
+}
+
+// The window keeps its white design whatever the desktop's theme: no light
+// text on the white surface, and the frame white inside its line.
+void TestForm1::designColoursOnAnyTheme()
+{
+    QFETCH(bool, dark);
+    const QPalette desktop = QApplication::palette();
+    if (dark) {
+        QPalette night(QColor(53, 53, 53), QColor(45, 45, 45));
+        night.setColor(QPalette::Base, QColor(30, 30, 30));
+        night.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(night);
+    }
+    {
+        Fixture f;
+        f.form->Form_Load();
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        const QWidget* widgets[] = {f.form.get(), f.form->frame6(), f.form->listView(),
+                                    f.form->findChild<QPlainTextEdit*>("Text2"),
+                                    f.form->pushButton(2)};
+        for (const QWidget* w : widgets) {
+            const QPalette p = w->palette();
+            QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
+            QCOMPARE(p.color(QPalette::WindowText), QColor(Qt::black));
+            QCOMPARE(p.color(QPalette::Base), QColor(Qt::white));
+            QCOMPARE(p.color(QPalette::Text), QColor(Qt::black));
+            QCOMPARE(p.color(QPalette::ButtonText), QColor(Qt::black));
+        }
+        const QImage frame = f.form->frame6()->grab().toImage();
+        // Between the frame's line and the box: the window's white.
+        QCOMPARE(frame.pixelColor(8, frame.height() / 2), QColor(Qt::white));
+        // The caption is drawn dark on it.
+        int darkest = 255;
+        const int captionHeight = f.form->frame6()->fontMetrics().height();
+        for (int y = 0; y < captionHeight; ++y)
+            for (int x = 0; x < frame.width() / 2; ++x)
+                darkest = std::min(darkest, qGray(frame.pixel(x, y)));
+        QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
+    }
+    QApplication::setPalette(desktop);
 }
 
 void TestForm1::skinApplied()
