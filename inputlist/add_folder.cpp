@@ -9,6 +9,8 @@
 #include "platform/host_paths.h"
 #include "platform/window_services.h"
 
+#include <QSet>
+
 #include <utility>
 #include <vector>
 
@@ -20,8 +22,7 @@ namespace {
 
 namespace Fs = Platform::Fs;
 
-// The system's path limit. Every level of a folder-link cycle makes the path
-// longer, so the limit also ends such cycles.
+// The system's path limit.
 constexpr qsizetype kPathLimit = 260;
 
 // Hidden + system + directory, alone or with the reparse point: the
@@ -77,8 +78,10 @@ enum class Known : char {
 // One level of the walk. `states` receives what the level learned about
 // every item of folderSet: the starting items by the listing pass, the
 // appended ones by the copying pass.
+// `seen` holds every folder the walk has reached: a link back into the tree,
+// or a second path to a folder, is neither listed nor entered again.
 void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
-               std::vector<Known>& states, FolderFiles* files)
+               std::vector<Known>& states, FolderFiles* files, QSet<Fs::FolderId>& seen)
 {
     Core::ErrorTrap trap(services, QStringLiteral("AddFolder.GetSubDirectories2016"),
                          QString::fromUtf16(Product::kWalkReportPrefix));
@@ -117,6 +120,11 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
                 services.processEvents();
                 if (HasUnsafeCharacters(entry.name) || entry.name.contains(u'?'))
                     continue;
+                if (entry.folder.known) {
+                    if (seen.contains(entry.folder))
+                        continue;
+                    seen.insert(entry.folder);
+                }
                 found.append(folder + entry.name + u'\\');
             }
             if (files)
@@ -141,7 +149,8 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
     // new set, so the whole result stays breadth-first.
     std::vector<Known> foundStates;
     if (recurse && !found.isEmpty())
-        trap.step(kStepDeeperPass, [&] { walkLevel(found, true, services, foundStates, files); });
+        trap.step(kStepDeeperPass,
+                  [&] { walkLevel(found, true, services, foundStates, files, seen); });
     if (foundStates.size() != size_t(found.size()))
         foundStates.assign(size_t(found.size()), Known::Unknown);
 
@@ -175,15 +184,24 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
 
 void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services)
 {
-    std::vector<Known> states;
-    walkLevel(folderSet, recurse, services, states, nullptr);
+    GetSubDirectories2016(folderSet, recurse, services, nullptr);
 }
 
 void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
                            FolderFiles* files)
 {
+    QSet<Fs::FolderId> seen;
+    for (const QString& folder : std::as_const(folderSet)) {
+        try {
+            const Fs::FolderId id = Fs::folderId(folder);
+            if (id.known)
+                seen.insert(id);
+        } catch (const Platform::FsError&) {
+            // A start that cannot be looked at is listed as the walk finds it.
+        }
+    }
     std::vector<Known> states;
-    walkLevel(folderSet, recurse, services, states, files);
+    walkLevel(folderSet, recurse, services, states, files, seen);
 }
 
 bool MatchesPattern(QStringView name, QStringView pattern)

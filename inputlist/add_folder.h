@@ -30,7 +30,9 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
                         Platform::WindowServices& services);
 
 // Appends to folderSet every sub-folder of its folders (each item ends in a
-// backslash), to any depth when recurse is true, breadth-first. A folder that
+// backslash), to any depth when recurse is true, breadth-first. Each folder
+// is reached once: of several paths to it (links), the first the walk comes
+// to is kept and the others are left out. A folder that
 // cannot be listed for lack of rights or because it vanished is removed;
 // protected system folders, paths of 260 characters or more and names with
 // unsafe characters are not walked. Lets pending window events run between

@@ -206,20 +206,26 @@ std::vector<DirEntry> listFolder(const QString& path)
             continue;
         bool folder = false;
         bool regular = false;
-        if (e->d_type == DT_DIR) {
-            folder = true;
-        } else if (e->d_type == DT_REG) {
+        FolderId id;
+        if (e->d_type == DT_REG) {
             regular = true;
-        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        } else if (e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            // A folder is looked at for its identity, which the walk needs to
+            // enter each folder once.
             struct stat st {};
             if (::fstatat(dfd, n, &st, 0) == 0) {
                 folder = S_ISDIR(st.st_mode);
                 regular = S_ISREG(st.st_mode);
+                if (folder)
+                    id = {quint64(st.st_dev), quint64(st.st_ino), true};
+            } else {
+                folder = e->d_type == DT_DIR;
             }
         }
         Keyed k;
         k.entry.name = QFile::decodeName(n);
         k.entry.isFolder = folder;
+        k.entry.folder = id;
         // A name that does not survive the trip through Unicode names
         // another file, or none, when the path is built from it again.
         k.entry.knownRegularFile = regular && (isAscii(n) || QFile::encodeName(k.entry.name) == n);
@@ -253,6 +259,15 @@ mode_t fileType(const QString& path) noexcept
     }
 }
 } // namespace
+
+FolderId folderId(const QString& path)
+{
+    const HostPath h = toHostPath(path);
+    struct stat st {};
+    if (h.error != 0 || ::stat(h.path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), true};
+}
 
 bool isRegularFile(const QString& path) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QString>
 
 #include <functional>
@@ -42,9 +43,27 @@ QByteArray readFile(const QString& path);
 void readFileInPieces(const QString& path, const std::function<void(qsizetype size)>& opened,
                       const std::function<void(const char* bytes, qsizetype count)>& piece);
 
+// What makes a folder the same folder by whatever path, links included, it
+// is reached: its device and node. Unknown when it could not be looked at.
+struct FolderId {
+    quint64 device = 0;
+    quint64 node = 0;
+    bool known = false;
+    friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+inline size_t qHash(const FolderId& id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.device, id.node);
+}
+
+// The folder a path reaches (after following links); unknown for anything
+// else or when it cannot be looked at.
+FolderId folderId(const QString& path);
+
 struct DirEntry {
     QString name;
     bool isFolder = false; // after following links
+    FolderId folder;       // for a folder: the one it reaches
     // An existing regular file (after following links) whose name maps back to
     // exactly this entry, so isRegularFile() of folder\name would answer true
     // without being asked. False says nothing: ask when it matters.

@@ -52,7 +52,8 @@ private slots:
     void walkYieldsPerFolderAndName_data();
     void walkYieldsPerFolderAndName();
     void walkStopsAtPathLimit();
-    void walkEndsLinkCycle();
+    void walkReachesEachFolderOnce_data();
+    void walkReachesEachFolderOnce();
     void walkDropsFolderThatVanishes_data();
     void walkDropsFolderThatVanishes();
     void walkReportsFailedCopyAndKeepsFolder();
@@ -166,27 +167,39 @@ void TstAddFolder::walkStopsAtPathLimit()
              (QStringList{"C:\\deep\\", listed, atLimit, listed + "c\\"}));
 }
 
-void TstAddFolder::walkEndsLinkCycle()
+void TstAddFolder::walkReachesEachFolderOnce_data()
 {
-    TestDrive drive;
-    // A long folder name, so that the path limit comes before the host's own
-    // limit on links followed in one path.
-    const QString name = QStringLiteral("folder0123");
-    drive.makeFolder("w/" + name);
-    QVERIFY(makeLink("..", drive.host("w/" + name + "/up"))); // up -> w, which holds the folder
-    ScriptedWindowServices services;
-    const QStringList result = walk({"C:\\w\\"}, true, services);
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("links"); // "link=target", host paths under the drive
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("link back up ends at its first turn")
+        << QStringList{"w/folder0123"} << QStringList{"w/folder0123/up=.."}
+        << QStringList{"C:\\w\\", "C:\\w\\folder0123\\"};
+    // Today's growth without end: two links to the folder itself.
+    QTest::newRow("two links to itself") << QStringList{"w/sub"} << QStringList{"w/a=.", "w/b=."}
+                                         << QStringList{"C:\\w\\", "C:\\w\\sub\\"};
+    QTest::newRow("link listed before its target")
+        << QStringList{"w/z/inner"} << QStringList{"w/a=z"}
+        << QStringList{"C:\\w\\", "C:\\w\\a\\", "C:\\w\\a\\inner\\"};
+    QTest::newRow("target listed before its link")
+        << QStringList{"w/m/inner"} << QStringList{"w/z=m"}
+        << QStringList{"C:\\w\\", "C:\\w\\m\\", "C:\\w\\m\\inner\\"};
+}
 
-    // The link is followed (it is not protected) until the path is too long
-    // to be listed: w, folder, folder\up, folder\up\folder, ...
-    QStringList expected{"C:\\w\\"};
-    QString path = "C:\\w\\" + name + "\\";
-    expected << path;
-    for (int level = 0; path.size() < 260; ++level) {
-        path += level % 2 == 0 ? QStringLiteral("up\\") : name + "\\";
-        expected << path;
+void TstAddFolder::walkReachesEachFolderOnce()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, expected);
+    TestDrive drive;
+    makeFolders(drive, folders);
+    for (const QString& link : links) {
+        const QStringList parts = link.split(u'=');
+        QVERIFY(makeLink(parts[1], drive.host(parts[0])));
     }
-    QCOMPARE(result, expected);
+    ScriptedWindowServices services;
+    QCOMPARE(walk({"C:\\w\\"}, true, services), expected);
+    QVERIFY(services.calls.empty());
 }
 
 void TstAddFolder::walkDropsFolderThatVanishes_data()
