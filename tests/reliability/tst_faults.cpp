@@ -207,17 +207,15 @@ void TestFaults::walkWhileFoldersChange()
     }
 }
 
-// A link back up the tree is followed until the paths reach the system's
-// limit, and no further.
+// A link back up the tree leads to a folder the walk has been to: it is not
+// followed.
 void TestFaults::walkThroughLinkCycleEnds()
 {
     m_drive->makeFolder("cyc/a");
     QVERIFY(::symlink("..", QFile::encodeName(m_drive->host("cyc/a/up")).constData()) == 0);
     QStringList set{"C:\\cyc\\"};
     AddFolder::GetSubDirectories2016(set, true, m_services);
-    QVERIFY(set.size() > 10);
-    for (const QString& item : set)
-        QVERIFY(item.size() < 260 + 8);
+    QCOMPARE(set, (QStringList{"C:\\cyc\\", "C:\\cyc\\a\\"}));
     QVERIFY(m_services.callsOf(Kind::MessageBox).empty());
 }
 
