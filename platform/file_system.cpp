@@ -185,6 +185,9 @@ std::vector<DirEntry> listFolder(const QString& path)
         throw FsError::fromErrno(errno, false);
     DirCloser closer{dir};
     const int dfd = ::dirfd(dir);
+    // In a folder that can be read but not entered the names are there but
+    // nothing behind them can be looked at, so no entry is known to be a file.
+    const bool enterable = ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
 
     struct Keyed {
         QString key;
@@ -228,7 +231,8 @@ std::vector<DirEntry> listFolder(const QString& path)
         k.entry.folder = id;
         // A name that does not survive the trip through Unicode names
         // another file, or none, when the path is built from it again.
-        k.entry.knownRegularFile = regular && (isAscii(n) || QFile::encodeName(k.entry.name) == n);
+        k.entry.knownRegularFile =
+            enterable && regular && (isAscii(n) || QFile::encodeName(k.entry.name) == n);
         k.key = k.entry.name.toUpper();
         items.push_back(std::move(k));
     }

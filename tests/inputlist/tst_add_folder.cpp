@@ -64,6 +64,7 @@ private slots:
     void listFilesManyNamesInOrder();
     void listFilesSkipsSpecialFiles();
     void listFilesOnMissingFolderIsEmpty();
+    void listFilesOnlyWhatIsFileAccepts();
 
     void isFile_data();
     void isFile();
@@ -345,6 +346,27 @@ void TstAddFolder::listFilesOnMissingFolderIsEmpty()
     QCOMPARE(AddFolder::ListFiles("C:\\missing", "*.*"), QStringList{});
     QCOMPARE(AddFolder::ListFiles("C:\\plain.txt", "*.*"), QStringList{});
     QCOMPARE(AddFolder::ListFiles("Q:\\", "*.*"), QStringList{});
+}
+
+// A folder that can be read but not entered: its names are listed by the
+// host, but none of them is a file IsFile accepts, so none is listed.
+void TstAddFolder::listFilesOnlyWhatIsFileAccepts()
+{
+    if (::geteuid() == 0)
+        QSKIP("root enters every folder; runs again as an ordinary user");
+    TestDrive drive;
+    drive.writeFile("shut/a.txt", "C:\\a\r\n");
+    drive.makeFolder("shut/sub");
+    QVERIFY(::chmod(QFile::encodeName(drive.host("shut")).constData(), 0600) == 0);
+    auto restore =
+        qScopeGuard([&] { ::chmod(QFile::encodeName(drive.host("shut")).constData(), 0755); });
+    QVERIFY(!AddFolder::IsFile("C:\\shut\\a.txt"));
+    QCOMPARE(AddFolder::ListFiles("C:\\shut", "*.txt"), QStringList{});
+    QStringList set{"C:\\shut\\"};
+    AddFolder::FolderFiles files;
+    ScriptedWindowServices services;
+    AddFolder::GetSubDirectories2016(set, true, services, &files);
+    QVERIFY(AddFolder::ListFileEntries("C:\\shut\\", "*.*", files.value("C:\\shut\\")).empty());
 }
 
 void TstAddFolder::isFile_data()
