@@ -125,6 +125,27 @@ for ((i = 0; i <= runs; i++)); do
 done
 report "add all txt of 20,000 folders, 100,000 files" 1.5 "${ours[@]}" "${theirs[@]}"
 
+echo "one line of 1 MB of backslashes, then 1,500 levels ..." >&2
+# Parent creation must stay linear in the line's length.
+mkdir -p "$tmp/deep"
+{
+  printf 'C:\\deep'
+  head -c 1048576 /dev/zero | tr '\0' '\\'
+  for ((i = 0; i < 1500; i++)); do printf 'a\\'; done
+  printf '\r\n'
+} >"$tmp/deep/line.txt"
+times=()
+for ((i = 0; i < runs; i++)); do
+  rm -rf "$HOME/deep"
+  times+=("$("$bench" create "$tmp/deep")")
+  [[ $(find "$HOME/deep" -type d | wc -l) -eq 1501 ]] || { echo "wrong deep folders made" >&2; exit 1; }
+done
+t=$(printf '%s\n' "${times[@]}" | median)
+awk -v t="$t" 'BEGIN {
+  printf "%-44s ours %8.3f s  target < 1 s %s\n", "one 1 MB line of 1,500 levels", t, (t < 1 ? "met" : "NOT MET")
+}'
+rm -rf "$HOME/deep"
+
 echo "append 1,000,000 entries with the view shown ..." >&2
 times=() bytes=()
 for ((i = 0; i < runs; i++)); do

@@ -3,8 +3,6 @@
 #include "platform/file_system.h"
 #include "platform/fs_error.h"
 
-#include <vector>
-
 namespace Main {
 
 bool PathExists(const QString& path) noexcept
@@ -26,10 +24,10 @@ namespace {
 
 enum class Attempt { Created, PathNotFound, OtherFailure };
 
-Attempt tryCreate(const QString& path)
+Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level)
 {
     try {
-        Platform::Fs::createFolder(path);
+        levels.create(level);
         return Attempt::Created;
     } catch (const Platform::FsError& e) {
         return e.number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
@@ -44,37 +42,36 @@ Attempt tryCreate(const QString& path)
 // The recursion on the parent, unrolled so that a path with a great many
 // levels cannot exhaust the stack: descend while a parent is missing, then
 // retry each level on the way back up. Every invocation clears the
-// last-failure record when it starts; every failed attempt sets it.
+// last-failure record when it starts; every failed attempt sets it. The path
+// is translated once and its levels are its parts, so the work stays linear
+// in its length.
 bool MakeFolderTree(const QString& path) noexcept
 {
     try {
-        std::vector<qsizetype> lengths; // the path of each level, as a prefix length
+        Platform::Fs::FolderLevels levels(path);
         bool failureRecord = false;
         bool result = false;
-        qsizetype len = path.size();
+        qsizetype level = 0;
         for (;;) {
             failureRecord = false;
-            const Attempt a = tryCreate(path.left(len));
+            const Attempt a = tryCreate(levels, level);
             if (a != Attempt::PathNotFound) {
                 failureRecord = a == Attempt::OtherFailure;
                 result = true;
                 break;
             }
             failureRecord = true;
-            const qsizetype slash = path.lastIndexOf(u'\\', len - 1);
-            if (len == 0 || slash < 0) {
+            if (level + 1 >= levels.count()) {
                 result = false;
                 break;
             }
-            lengths.push_back(len);
-            len = slash;
+            ++level;
         }
-        while (!lengths.empty()) {
-            const qsizetype levelLen = lengths.back();
-            lengths.pop_back();
+        while (level > 0) {
+            --level;
             if (!result)
                 continue;
-            if (tryCreate(path.left(levelLen)) != Attempt::Created)
+            if (tryCreate(levels, level) != Attempt::Created)
                 failureRecord = true;
             result = !failureRecord;
         }

@@ -56,10 +56,71 @@ bool lastNameIsHidden(const QByteArray& host)
 
 void createFolder(const QString& path)
 {
-    const QByteArray host = hostPathOrThrow(path, PathPurpose::Create);
-    if (::mkdir(host.constData(), 0777) == 0)
-        return;
+    FolderLevels(path).create(0);
+}
+
+namespace {
+
+// The root that a program path's levels stop at: its drive's root, or the
+// current folder for a relative path.
+QString rootOf(const QString& path)
+{
+    if (path.size() >= 2 && path[1] == u':')
+        return path.left(2) + u'\\';
+    if (path.startsWith(u'\\') || path.startsWith(u'/'))
+        return QStringLiteral("\\");
+    return QStringLiteral(".");
+}
+
+} // namespace
+
+FolderLevels::FolderLevels(const QString& path) : m_program(path)
+{
+    HostPath h = toHostPath(path, PathPurpose::Create);
+    m_host = std::move(h.path);
+    m_error = h.error;
+    m_isRoot = h.isRoot;
+    m_ends.push_back(m_host.size());
+}
+
+qsizetype FolderLevels::count()
+{
+    // The parents are found only when asked for: creating one folder needs
+    // no more than the one translation.
+    if (m_ends.size() == 1 && m_error == 0 && !m_isRoot) {
+        const HostPath root = toHostPath(rootOf(m_program));
+        QByteArrayView base(root.path);
+        if (base.endsWith('/'))
+            base.chop(1);
+        if (root.error == 0 && m_host.startsWith(base)) {
+            for (qsizetype pos = m_host.size() - 1; pos > base.size(); --pos) {
+                if (m_host[pos] == '/')
+                    m_ends.push_back(pos);
+            }
+        }
+    }
+    return qsizetype(m_ends.size());
+}
+
+void FolderLevels::create(qsizetype level)
+{
+    if (m_error != 0)
+        hostPathOrThrow(m_program, PathPurpose::Create); // throws the translation's failure
+    if (m_isRoot) {
+        struct stat st {};
+        if (::stat(m_host.constData(), &st) == 0)
+            throw FsError::accessError();
+        throw FsError::pathNotFound();
+    }
+    // The level's path is the host path cut short in place.
+    char* const cut = m_host.data() + m_ends.at(size_t(level));
+    const char kept = *cut;
+    *cut = '\0';
+    const int result = ::mkdir(m_host.constData(), 0777);
     const int err = errno;
+    *cut = kept;
+    if (result == 0)
+        return;
     // An over-long path is refused outright rather than as a missing parent,
     // so the parents are not made for a folder that can never exist.
     if (err == EEXIST || err == ENAMETOOLONG)

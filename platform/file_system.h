@@ -27,6 +27,26 @@ constexpr bool SystemReported = false;
 // above it is missing (or a file stands where a folder above it should be).
 void createFolder(const QString& path);
 
+// A folder path translated once, to be created one level at a time: level 0
+// is the whole path, each next level its parent, the last one the level just
+// below the drive's root (or the current folder). Linear in the path's length
+// however many levels it has.
+class FolderLevels {
+public:
+    explicit FolderLevels(const QString& path);
+    qsizetype count();
+    // Creates the folder of one level; fails as createFolder does. A drive's
+    // root is never created.
+    void create(qsizetype level);
+
+private:
+    QString m_program;
+    QByteArray m_host;
+    int m_error = 0;
+    bool m_isRoot = false;
+    std::vector<qsizetype> m_ends; // the host path's length at each level
+};
+
 // The Windows attribute bits of a file or folder.
 int attributes(const QString& path);
 

@@ -71,6 +71,12 @@ void TstPathHelpers::makeFolderTree_data()
     QTest::newRow("trailing backslash") << "C:\\t\\" << true << QStringList{"t"};
     QTest::newRow("dot-dot stays on the drive") << "C:\\..\\..\\up" << true << QStringList{"up"};
     QTest::newRow("trailing dots dropped") << "C:\\v.\\w " << true << QStringList{"v", "v/w"};
+    QTest::newRow("runs of backslashes")
+        << "C:\\\\\\m\\\\\\\\n\\\\" << true << QStringList{"m", "m/n"};
+    QTest::newRow("rooted without a drive") << "\\r\\s" << true << QStringList{"r", "r/s"};
+    QTest::newRow("the drive's root") << "C:\\" << true << QStringList{};
+    QTest::newRow("dot-dot below a missing level")
+        << "C:\\g\\h\\..\\i" << true << QStringList{"g", "g/i"};
 }
 
 void TstPathHelpers::makeFolderTree()
