@@ -7,17 +7,12 @@
 
 namespace Main {
 
-bool PathExists(const QString& path) noexcept
+bool PathExists(const QString& path)
 {
-    try {
-        Platform::Fs::lastModified(path);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return Platform::Fs::exists(path);
 }
 
-bool IsFolder(const QString& path) noexcept
+bool IsFolder(const QString& path)
 {
     return Platform::Fs::isFolder(path);
 }
@@ -34,8 +29,6 @@ Attempt tryCreate(const QString& path)
     } catch (const Platform::FsError& e) {
         return e.number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
                                                                  : Attempt::OtherFailure;
-    } catch (...) {
-        return Attempt::OtherFailure;
     }
 }
 
@@ -45,43 +38,39 @@ Attempt tryCreate(const QString& path)
 // levels cannot exhaust the stack: descend while a parent is missing, then
 // retry each level on the way back up. Every invocation clears the
 // last-failure record when it starts; every failed attempt sets it.
-bool MakeFolderTree(const QString& path) noexcept
+bool MakeFolderTree(const QString& path)
 {
-    try {
-        std::vector<qsizetype> lengths; // the path of each level, as a prefix length
-        bool failureRecord = false;
-        bool result = false;
-        qsizetype len = path.size();
-        for (;;) {
-            failureRecord = false;
-            const Attempt a = tryCreate(path.left(len));
-            if (a != Attempt::PathNotFound) {
-                failureRecord = a == Attempt::OtherFailure;
-                result = true;
-                break;
-            }
-            failureRecord = true;
-            const qsizetype slash = path.lastIndexOf(u'\\', len - 1);
-            if (len == 0 || slash < 0) {
-                result = false;
-                break;
-            }
-            lengths.push_back(len);
-            len = slash;
+    std::vector<qsizetype> lengths; // the path of each level, as a prefix length
+    bool failureRecord = false;
+    bool result = false;
+    qsizetype len = path.size();
+    for (;;) {
+        failureRecord = false;
+        const Attempt a = tryCreate(path.left(len));
+        if (a != Attempt::PathNotFound) {
+            failureRecord = a == Attempt::OtherFailure;
+            result = true;
+            break;
         }
-        while (!lengths.empty()) {
-            const qsizetype levelLen = lengths.back();
-            lengths.pop_back();
-            if (!result)
-                continue;
-            if (tryCreate(path.left(levelLen)) != Attempt::Created)
-                failureRecord = true;
-            result = !failureRecord;
+        failureRecord = true;
+        const qsizetype slash = path.lastIndexOf(u'\\', len - 1);
+        if (len == 0 || slash < 0) {
+            result = false;
+            break;
         }
-        return result;
-    } catch (...) {
-        return false;
+        lengths.push_back(len);
+        len = slash;
     }
+    while (!lengths.empty()) {
+        const qsizetype levelLen = lengths.back();
+        lengths.pop_back();
+        if (!result)
+            continue;
+        if (tryCreate(path.left(levelLen)) != Attempt::Created)
+            failureRecord = true;
+        result = !failureRecord;
+    }
+    return result;
 }
 
 QString CollapseBackslashes(const QString& path)
