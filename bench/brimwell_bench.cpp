@@ -14,6 +14,7 @@
 #include "platform/host_paths.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ int timeCreate(const QString& listFolder)
     Platform::ScriptedWindowServices services;
     bool busy = false;
     const auto start = Clock::now();
-    Core::runCreation(entries, services, busy);
+    Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
     const double seconds = secondsSince(start);
     if (services.messageTexts() != QStringList{QStringLiteral("Done.")})
         fail(QStringLiteral("the run showed: %1").arg(services.messageTexts().join(u'|')));
@@ -196,10 +197,10 @@ int timeAddAll(const QString& hostFolder, const QString& extension)
     Platform::QtWindowServices windowServices;
     services.onProcessEvents = [&] { windowServices.processEvents(); };
     InputList list;
-    Core::ErrorTrap trap(services, QStringLiteral("Form1.PushButton3_Click"));
+    Core::ErrorTrap trap(services, ReportAt::kAddAll);
     const QString folder = Platform::fromHostPath(hostFolder);
     const auto start = Clock::now();
-    Adding::addAllInFolder(folder, extension, list, services, trap, [](bool) {});
+    Adding::addFolderTree(folder, extension, list, services, trap, [](bool) {});
     const double seconds = secondsSince(start);
     if (!services.messageTexts().isEmpty())
         fail(QStringLiteral("the adding showed: %1").arg(services.messageTexts().join(u'|')));

@@ -55,93 +55,113 @@ bool passesFirstLineTest(const QString& line)
     return Main::IsNonNumeric(line.left(1)) && line.size() >= 2 && line.at(1) == u':';
 }
 
+// The run's steps, by the labels its error reports show.
+enum class Step {
+    TestBusy = 100,
+    MarkBusy = 102,
+    ClearPending = 104,
+    TestNoEntries = 110,
+    CopyEntries = 112,
+    TakeEntry = 114,
+    ReadListFile = 116,
+    TestFirstLine = 118,
+    TestBlankLine = 122,
+    TestTrailingBackslash = 126,
+    DropTrailingBackslash = 128,
+    AddPending = 140,
+    ClearStop = 146,
+    ShowHelp = 148,
+    SetStop = 150,
+    TestStopped = 154,
+    RemoveSlashes = 160,
+    RemoveQuestionMarks = 162,
+    RemoveLessThans = 164,
+    RemoveGreaterThans = 166,
+    RemoveApostrophes = 168,
+    RemoveQuotes = 170,
+    TestFolderExists = 172,
+    MakeFolder = 174,
+    SayNoFilesAdded = 178,
+    TestStoppedAtEnd = 180,
+    SayDone = 186,
+    ClearBusy = 188,
+};
+
 } // namespace
 
 // Every step runs under the trap with its fixed label; a failed step shows the
-// error report and the run goes on. A test whose step fails counts as passed,
-// so each test's result starts out as the answer that takes its branch.
+// error report and the run goes on. A test whose step fails counts as passed:
+// the run takes the branch its answer "yes" takes.
 void runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                 bool& busy)
+                 bool& busy, const QString& location, const QString& helpLocation)
 {
-    ErrorTrap trap(services, QStringLiteral("Form1.PushButton2_Click"));
+    ErrorTrap trap(services, location);
+    constexpr Failure yes = Failure::CountsAsYes;
 
-    bool wasBusy = true;
-    trap.step(100, [&] { wasBusy = busy; });
-    if (wasBusy)
+    if (trap.test(Step::TestBusy, yes, [&] { return busy; }))
         return;
-    trap.step(102, [&] { busy = true; });
+    trap.step(Step::MarkBusy, [&] { busy = true; });
 
     std::vector<QString> pending;
     bool stop = false;
-    trap.step(104, [&] { pending.clear(); });
+    trap.step(Step::ClearPending, [&] { pending.clear(); });
 
-    bool noEntries = true;
-    trap.step(110, [&] { noEntries = entries.empty(); });
-    if (noEntries) {
-        trap.step(178, [&] { services.messageBox(QStringLiteral("No files added.")); });
+    if (trap.test(Step::TestNoEntries, yes, [&] { return entries.empty(); })) {
+        trap.step(Step::SayNoFilesAdded,
+                  [&] { services.messageBox(QStringLiteral("No files added.")); });
     } else {
         // The run works on the list as it stood when it started: the boxes it
         // shows let window events run, and the list must not move under it.
         std::vector<QString> list;
-        trap.step(112, [&] { list = entries; });
+        trap.step(Step::CopyEntries, [&] { list = entries; });
         for (const QString& entry : list) {
             QString path;
-            trap.step(114, [&] { path = entry; });
+            trap.step(Step::TakeEntry, [&] { path = entry; });
             std::vector<QString> lines;
             // A file that cannot be read adds nothing; the next entry follows.
-            if (!trap.step(116, [&] { lines = RFTSFSO::ReadLines(path); }))
+            if (!trap.step(Step::ReadListFile, [&] { lines = RFTSFSO::ReadLines(path); }))
                 continue;
 
-            bool startsWithDrive = true;
-            trap.step(118, [&] { startsWithDrive = passesFirstLineTest(lines.front()); });
-            if (!startsWithDrive) {
-                trap.step(148, [&] { showHelpMessage(services); });
-                trap.step(150, [&] { stop = true; });
+            if (!trap.test(Step::TestFirstLine, yes,
+                           [&] { return passesFirstLineTest(lines.front()); })) {
+                trap.step(Step::ShowHelp, [&] { showHelpMessage(services, helpLocation); });
+                trap.step(Step::SetStop, [&] { stop = true; });
                 break;
             }
 
             for (QString& line : lines) {
-                bool blank = true;
-                trap.step(122, [&] { blank = isBlank(line); });
-                if (blank)
+                if (trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); }))
                     continue;
                 // 124: the line itself is the pending path, taken as read.
-                bool trailingBackslash = true;
-                trap.step(126, [&] { trailingBackslash = line.endsWith(u'\\'); });
-                if (trailingBackslash)
-                    trap.step(128, [&] { line.chop(1); });
-                trap.step(140, [&] { pending.push_back(std::move(line)); });
+                if (trap.test(Step::TestTrailingBackslash, yes,
+                              [&] { return line.endsWith(u'\\'); }))
+                    trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
+                trap.step(Step::AddPending, [&] { pending.push_back(std::move(line)); });
             }
-            trap.step(146, [&] { stop = false; });
+            trap.step(Step::ClearStop, [&] { stop = false; });
         }
 
-        bool stopped = true;
-        trap.step(154, [&] { stopped = stop; });
-        if (!stopped) {
+        if (!trap.test(Step::TestStopped, yes, [&] { return stop; })) {
             for (QString& folder : pending) {
-                trap.step(160, [&] { removeAll(folder, u'/'); });
-                trap.step(162, [&] { removeAll(folder, u'?'); });
-                trap.step(164, [&] { removeAll(folder, u'<'); });
-                trap.step(166, [&] { removeAll(folder, u'>'); });
-                trap.step(168, [&] { removeAll(folder, u'\''); });
-                trap.step(170, [&] { removeAll(folder, u'"'); });
-                bool exists = true;
-                trap.step(172, [&] {
-                    trimSpaces(folder);
-                    exists = Main::IsFolder(folder);
-                });
-                if (exists)
+                trap.step(Step::RemoveSlashes, [&] { removeAll(folder, u'/'); });
+                trap.step(Step::RemoveQuestionMarks, [&] { removeAll(folder, u'?'); });
+                trap.step(Step::RemoveLessThans, [&] { removeAll(folder, u'<'); });
+                trap.step(Step::RemoveGreaterThans, [&] { removeAll(folder, u'>'); });
+                trap.step(Step::RemoveApostrophes, [&] { removeAll(folder, u'\''); });
+                trap.step(Step::RemoveQuotes, [&] { removeAll(folder, u'"'); });
+                if (trap.test(Step::TestFolderExists, yes, [&] {
+                        trimSpaces(folder);
+                        return Main::IsFolder(folder);
+                    }))
                     continue;
-                trap.step(174, [&] { Main::MakeFolderTree(folder); });
+                trap.step(Step::MakeFolder, [&] { Main::MakeFolderTree(folder); });
             }
         }
     }
 
-    bool stopped = true;
-    trap.step(180, [&] { stopped = stop; });
-    if (!stopped)
-        trap.step(186, [&] { services.messageBox(QStringLiteral("Done.")); });
-    trap.step(188, [&] { busy = false; });
+    if (!trap.test(Step::TestStoppedAtEnd, yes, [&] { return stop; }))
+        trap.step(Step::SayDone, [&] { services.messageBox(QStringLiteral("Done.")); });
+    trap.step(Step::ClearBusy, [&] { busy = false; });
 }
 
 } // namespace Core

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <new>
+#include <type_traits>
 
 namespace Core {
 
@@ -14,30 +15,54 @@ namespace Core {
 // <label>", two CRs and the request to mail a screenshot.
 QString errorReportText(const QString& description, const QString& location, int label);
 
+// A step's label as the report shows it: a number, or a value of the
+// procedure's own enum of steps.
+struct StepLabel {
+    int value;
+    constexpr StepLabel(int label) : value(label) {}
+    template <typename E>
+    requires std::is_enum_v<E>
+    constexpr StepLabel(E label) : value(static_cast<int>(label)) {}
+};
+
+// What a yes/no test whose step failed answers, and so which branch the
+// procedure takes after the report.
+enum class Failure : bool { CountsAsNo = false, CountsAsYes = true };
+
 // Runs the labelled steps of one trapped procedure. A step that throws shows
 // the error report and the procedure goes on with its next step.
 class ErrorTrap {
 public:
-    // location: window or module and procedure, e.g. "Form1.PushButton2_Click".
+    // location: window or module and procedure, e.g. "AddFolder.GetSubDirectories2016",
+    // as the caller names it.
     ErrorTrap(Platform::WindowServices& services, const QString& location,
               const QString& prefix = QString());
 
     // Runs one step. False when it failed (the report has been shown).
-    template <typename F> bool step(int label, F&& f)
+    template <typename F> bool step(StepLabel label, F&& f)
     {
         try {
             f();
             return true;
         } catch (const Platform::FsError& e) {
-            report(e.description(), label);
+            report(e.description(), label.value);
         } catch (const std::bad_alloc&) {
-            report(QStringLiteral("Out of memory"), label);
+            report(QStringLiteral("Out of memory"), label.value);
         } catch (const std::exception& e) {
-            report(QString::fromLocal8Bit(e.what()), label);
+            report(QString::fromLocal8Bit(e.what()), label.value);
         } catch (...) {
-            report(QStringLiteral("Application-defined or object-defined error"), label);
+            report(QStringLiteral("Application-defined or object-defined error"), label.value);
         }
         return false;
+    }
+
+    // Runs a yes/no test as one step: its answer, or the answer `failure`
+    // names when the step failed.
+    template <typename F> bool test(StepLabel label, Failure failure, F&& f)
+    {
+        bool answer = static_cast<bool>(failure);
+        step(label, [&] { answer = f(); });
+        return answer;
     }
 
     void report(const QString& description, int label);

@@ -21,24 +21,37 @@ QString helpMessageText()
            QString::fromUtf16(Product::kUacPageAddress) + QStringLiteral("\r\r");
 }
 
-void showHelpMessage(Platform::WindowServices& services)
+namespace {
+
+enum class Step {
+    ComposeMessage = 100,
+    ShowMessage = 102,
+    OfferHelpPage = 104,
+    TestDeclined = 106,
+    OpenHelpPage = 108,
+};
+
+} // namespace
+
+void showHelpMessage(Platform::WindowServices& services, const QString& location)
 {
     using WS = Platform::WindowServices;
-    ErrorTrap trap(services, QStringLiteral("Form1.PushButton1_Click"));
+    ErrorTrap trap(services, location);
 
     QString message;
     WS::Answer answer = WS::Answer::No; // a question that failed opens nothing
-    trap.step(100, [&] { message = helpMessageText(); });
-    trap.step(102, [&] { services.messageBox(message, WS::Buttons::Ok, WS::Icon::None); });
-    trap.step(104, [&] {
+    trap.step(Step::ComposeMessage, [&] { message = helpMessageText(); });
+    trap.step(Step::ShowMessage,
+              [&] { services.messageBox(message, WS::Buttons::Ok, WS::Icon::None); });
+    trap.step(Step::OfferHelpPage, [&] {
         answer = services.messageBox(QStringLiteral("Would you like to see the help file?"),
                                      WS::Buttons::YesNo, WS::Icon::None);
     });
-    bool stop = false;
-    trap.step(106, [&] { stop = answer == WS::Answer::No; });
-    if (stop)
+    // A failed test goes on; the next step still opens the page only on Yes.
+    if (trap.test(Step::TestDeclined, Failure::CountsAsNo,
+                  [&] { return answer == WS::Answer::No; }))
         return;
-    trap.step(108, [&] {
+    trap.step(Step::OpenHelpPage, [&] {
         if (answer == WS::Answer::Yes)
             services.shellOpen(QString::fromUtf16(Product::kHelpPageAddress));
     });

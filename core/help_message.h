@@ -10,9 +10,9 @@ namespace Core {
 // separated by carriage returns alone; the text ends with two of them.
 QString helpMessageText();
 
-// The "Help" button's procedure (PushButton1_Click): the message, then the
-// offer to open the help page. Runs under its own error trap; the creation
-// run shows it too when a list file does not start with a drive.
-void showHelpMessage(Platform::WindowServices& services);
+// The "Help" button's procedure: the message, then the offer to open the
+// help page. Runs under its own error trap, whose reports name `location`;
+// the creation run shows it too when a list file does not start with a drive.
+void showHelpMessage(Platform::WindowServices& services, const QString& location);
 
 } // namespace Core

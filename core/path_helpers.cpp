@@ -5,17 +5,12 @@
 
 namespace Main {
 
-bool PathExists(const QString& path) noexcept
+bool PathExists(const QString& path)
 {
-    try {
-        Platform::Fs::lastModified(path);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return Platform::Fs::exists(path);
 }
 
-bool IsFolder(const QString& path) noexcept
+bool IsFolder(const QString& path)
 {
     return Platform::Fs::isFolder(path);
 }
@@ -32,8 +27,6 @@ Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level)
     } catch (const Platform::FsError& e) {
         return e.number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
                                                                  : Attempt::OtherFailure;
-    } catch (...) {
-        return Attempt::OtherFailure;
     }
 }
 
@@ -45,40 +38,36 @@ Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level)
 // last-failure record when it starts; every failed attempt sets it. The path
 // is translated once and its levels are its parts, so the work stays linear
 // in its length.
-bool MakeFolderTree(const QString& path) noexcept
+bool MakeFolderTree(const QString& path)
 {
-    try {
-        Platform::Fs::FolderLevels levels(path);
-        bool failureRecord = false;
-        bool result = false;
-        qsizetype level = 0;
-        for (;;) {
-            failureRecord = false;
-            const Attempt a = tryCreate(levels, level);
-            if (a != Attempt::PathNotFound) {
-                failureRecord = a == Attempt::OtherFailure;
-                result = true;
-                break;
-            }
-            failureRecord = true;
-            if (level + 1 >= levels.count()) {
-                result = false;
-                break;
-            }
-            ++level;
+    Platform::Fs::FolderLevels levels(path);
+    bool failureRecord = false;
+    bool result = false;
+    qsizetype level = 0;
+    for (;;) {
+        failureRecord = false;
+        const Attempt a = tryCreate(levels, level);
+        if (a != Attempt::PathNotFound) {
+            failureRecord = a == Attempt::OtherFailure;
+            result = true;
+            break;
         }
-        while (level > 0) {
-            --level;
-            if (!result)
-                continue;
-            if (tryCreate(levels, level) != Attempt::Created)
-                failureRecord = true;
-            result = !failureRecord;
+        failureRecord = true;
+        if (level + 1 >= levels.count()) {
+            result = false;
+            break;
         }
-        return result;
-    } catch (...) {
-        return false;
+        ++level;
     }
+    while (level > 0) {
+        --level;
+        if (!result)
+            continue;
+        if (tryCreate(levels, level) != Attempt::Created)
+            failureRecord = true;
+        result = !failureRecord;
+    }
+    return result;
 }
 
 QString CollapseBackslashes(const QString& path)

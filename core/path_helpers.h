@@ -2,16 +2,17 @@
 
 #include <QString>
 
-// Small path procedures every part of the program uses. The probes never
-// throw: every failure is their answer.
+// Small path procedures every part of the program uses. The probes and
+// MakeFolderTree answer every file-system failure with their result; only
+// running out of memory escapes them.
 namespace Main {
 
 // A file or folder of that name exists.
-bool PathExists(const QString& path) noexcept;
+bool PathExists(const QString& path);
 // The path exists and is a folder.
-bool IsFolder(const QString& path) noexcept;
+bool IsFolder(const QString& path);
 // Creates the folder and every missing folder above it, silently.
-bool MakeFolderTree(const QString& path) noexcept;
+bool MakeFolderTree(const QString& path);
 // Doubled backslashes made single; a leading run becomes exactly two.
 QString CollapseBackslashes(const QString& path);
 // True when the text is empty or does not start with a decimal digit.

@@ -95,20 +95,15 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
     for (qsizetype i = 0; i < listed.size(); ++i) {
         const QString& folder = listed.at(i);
         const bool isFolder = Main::IsFolder(folder);
-        // The protected values need the system bit; where it is never set, a
-        // folder's attributes cannot keep it out of the copying pass.
-        states[size_t(i - removed)] = !isFolder                  ? Known::NotFolder
-                                      : Fs::Attr::SystemReported ? Known::Unknown
-                                                                 : Known::Folder;
+        // The protected values need the system bit, which is never set here,
+        // so a folder's attributes cannot keep it out of the copying pass.
+        states[size_t(i - removed)] = isFolder ? Known::Folder : Known::NotFolder;
         if (!isFolder)
             continue;
         if (folder.size() >= kPathLimit)
             continue;
         services.processEvents();
         try {
-            // Likewise the listing is the only probe such a folder needs here.
-            if (Fs::Attr::SystemReported && isProtected(Fs::attributes(folder), folder))
-                continue;
             std::vector<Fs::DirEntry> entries = Fs::listFolder(folder);
             std::vector<Fs::DirEntry> folderFiles;
             for (Fs::DirEntry& entry : entries) {
@@ -141,7 +136,6 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
                     ++removed;
                 }
             }
-        } catch (...) {
         }
     }
 
@@ -245,40 +239,38 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
 
 std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern)
 {
+    QString prefix = folder;
+    if (!prefix.endsWith(u'\\'))
+        prefix += u'\\';
+    std::vector<Fs::DirEntry> listed;
     try {
-        QString prefix = folder;
-        if (!prefix.endsWith(u'\\'))
-            prefix += u'\\';
-        return ListFileEntries(folder, pattern, Fs::listFolder(prefix));
-    } catch (...) {
+        listed = Fs::listFolder(prefix);
+    } catch (const Platform::FsError&) {
         return {};
     }
+    return ListFileEntries(folder, pattern, std::move(listed));
 }
 
 std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern,
                                           std::vector<Fs::DirEntry> listed)
 {
-    try {
-        QString path = folder; // one buffer for every file's path
-        if (!path.endsWith(u'\\'))
-            path += u'\\';
-        const qsizetype prefixSize = path.size();
-        std::vector<Fs::DirEntry> files;
-        for (Fs::DirEntry& entry : listed) {
-            if (entry.isFolder || !MatchesPattern(entry.name, pattern))
+    QString path = folder; // one buffer for every file's path
+    if (!path.endsWith(u'\\'))
+        path += u'\\';
+    const qsizetype prefixSize = path.size();
+    std::vector<Fs::DirEntry> files;
+    for (Fs::DirEntry& entry : listed) {
+        if (entry.isFolder || !MatchesPattern(entry.name, pattern))
+            continue;
+        if (!entry.knownRegularFile) {
+            path.truncate(prefixSize);
+            path += entry.name;
+            if (!IsFile(path))
                 continue;
-            if (!entry.knownRegularFile) {
-                path.truncate(prefixSize);
-                path += entry.name;
-                if (!IsFile(path))
-                    continue;
-            }
-            files.push_back(std::move(entry));
         }
-        return files;
-    } catch (...) {
-        return {};
+        files.push_back(std::move(entry));
     }
+    return files;
 }
 
 bool IsFile(const QString& path)
@@ -288,12 +280,7 @@ bool IsFile(const QString& path)
 
 bool HasBadCharacters(const QString& path)
 {
-    try {
-        Fs::attributes(path);
-        return false;
-    } catch (...) {
-        return true;
-    }
+    return !Fs::probeAttributes(path).has_value();
 }
 
 bool HasUnsafeCharacters(const QString& name)

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <optional>
 #include <vector>
 
 namespace Adding {
@@ -30,14 +31,35 @@ QString badNameNotice(const QString& path)
     return path + QLatin1String("\r\rwas not added because it has bad characters in the filename.");
 }
 
-// Every file of the folder's tree whose name matches the pattern, in walk order and listing order;
-// names starting with
-// "~", paths that are not files and hidden-and-archive files are left out.
-// A failure reading a file's attributes is reported at `label` and the file
-// is kept. A drive root keeps its backslash, so its items start doubled
-// (C:\\\\sub\\); the appended paths are collapsed.
+// The labels of the two operations' steps, as their error reports show them.
+enum class DialogStep {
+    SetUpDialog = 100,
+    ShowDialog = 102,
+    SayTooManyFiles = 104,
+    AddTheFile = 108,
+    AddEachFile = 110,
+};
+enum class FolderStep {
+    AskExtension = 100,
+    SaveExtension = 102,
+    BrowseForFolder = 106,
+    SaveFolder = 110,
+    ShowBusy = 112,
+    AddTreeFiles = 114,
+    TestHiddenFile = 124,
+    ClearBusy = 130,
+};
+
+// Whether a hidden file found in the tree is left out.
+using SkipHidden = std::function<bool(const QString& path)>;
+
+// Every file of the folder's tree whose name matches the pattern, in walk
+// order and listing order; names starting with "~", paths that are not files
+// and the hidden files skipHidden names are left out. A drive root keeps its
+// backslash, so its items start doubled (C:\\\\sub\\); the appended paths are
+// collapsed.
 void appendTreeFiles(const QString& folder, const QString& pattern, InputList& list,
-                     WindowServices& services, Core::ErrorTrap* trap, int label)
+                     WindowServices& services, const SkipHidden& skipHidden)
 {
     QStringList folderSet{folder + u'\\'};
     AddFolder::FolderFiles listed;
@@ -58,25 +80,8 @@ void appendTreeFiles(const QString& folder, const QString& pattern, InputList& l
             if (!file.knownRegularFile && !AddFolder::IsFile(path))
                 continue;
             // Only a hidden name (one starting with ".") can read exactly 34.
-            if (!name.startsWith(u'.')) {
-                found.push_back(Main::CollapseBackslashes(path));
+            if (name.startsWith(u'.') && skipHidden(path))
                 continue;
-            }
-            int attributes = 0;
-            bool read = true;
-            if (trap) {
-                read = trap->step(label, [&] { attributes = Platform::Fs::attributes(path); });
-            } else {
-                try {
-                    attributes = Platform::Fs::attributes(path);
-                } catch (...) {
-                    read = false;
-                }
-            }
-            if (read && attributes == kSkippedAttributes)
-                continue;
-            if (!read && !trap)
-                continue; // vanished while we looked
             found.push_back(Main::CollapseBackslashes(path));
         }
     }
@@ -85,19 +90,21 @@ void appendTreeFiles(const QString& folder, const QString& pattern, InputList& l
 
 } // namespace
 
-void PushButton4_Click(InputList& list, WindowServices& services, QWidget* owner)
+void addFilesByDialog(InputList& list, WindowServices& services, QWidget* owner,
+                      const QString& location)
 {
-    Core::ErrorTrap trap(services, QStringLiteral("Form1.PushButton4_Click"));
+    using Step = DialogStep;
+    Core::ErrorTrap trap(services, location);
     WindowServices::FileDialogSettings settings;
     WindowServices::FileDialogResult result;
-    trap.step(100, [&] {
+    trap.step(Step::SetUpDialog, [&] {
         settings.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
         settings.filter = QStringLiteral("All Files (*.*)|*.*|");
         settings.multiSelect = true;
     });
-    trap.step(102, [&] { result = services.openFileDialog(owner, settings); });
+    trap.step(Step::ShowDialog, [&] { result = services.openFileDialog(owner, settings); });
     if (result.tooManyFiles) {
-        trap.step(104, [&] {
+        trap.step(Step::SayTooManyFiles, [&] {
             services.messageBox(QStringLiteral("You've selected too many files to add.\r\r"
                                                "Please try adding via the \"Add All\" button."));
         });
@@ -108,7 +115,7 @@ void PushButton4_Click(InputList& list, WindowServices& services, QWidget* owner
     const QStringList parts = result.fileName.split(QChar(0));
     if (parts.size() == 1) {
         const QString& path = parts.first();
-        trap.step(108, [&] {
+        trap.step(Step::AddTheFile, [&] {
             if (AddFolder::HasBadCharacters(path))
                 services.messageBox(badNameNotice(path));
             else
@@ -117,7 +124,7 @@ void PushButton4_Click(InputList& list, WindowServices& services, QWidget* owner
         return;
     }
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        trap.step(110, [&] {
+        trap.step(Step::AddEachFile, [&] {
             const QString path = Main::CollapseBackslashes(parts[0] + u'\\' + parts[i]);
             if (AddFolder::HasBadCharacters(path))
                 services.messageBox(badNameNotice(path));
@@ -127,26 +134,27 @@ void PushButton4_Click(InputList& list, WindowServices& services, QWidget* owner
     }
 }
 
-void PushButton3_Click(InputList& list, WindowServices& services, QWidget* owner,
-                       const std::function<void(bool)>& setBusy)
+void addAllInFolder(InputList& list, WindowServices& services, QWidget* owner,
+                    const std::function<void(bool)>& setBusy, const QString& location)
 {
-    Core::ErrorTrap trap(services, QStringLiteral("Form1.PushButton3_Click"));
+    using Step = FolderStep;
+    Core::ErrorTrap trap(services, location);
     QString extension;
     QString folder;
-    trap.step(100, [&] {
+    trap.step(Step::AskExtension, [&] {
         extension = services.inputBox(
             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                            "files, doc for all doc files, etc.)"),
             Platform::GetSetting(kApp, kSection, QStringLiteral("Extension"),
                                  QStringLiteral("txt")));
     });
-    trap.step(102, [&] {
+    trap.step(Step::SaveExtension, [&] {
         if (!extension.isEmpty())
             Platform::SaveSetting(kApp, kSection, QStringLiteral("Extension"), extension);
     });
     if (extension.isEmpty())
         return;
-    trap.step(106, [&] {
+    trap.step(Step::BrowseForFolder, [&] {
         folder = AddFolder::BrowseForFolder(
             owner, QStringLiteral("Please select folder:"),
             Platform::GetSetting(kApp, kSection, QStringLiteral("LastFolder"), QString()),
@@ -154,23 +162,30 @@ void PushButton3_Click(InputList& list, WindowServices& services, QWidget* owner
     });
     if (folder.isEmpty())
         return;
-    trap.step(110,
+    trap.step(Step::SaveFolder,
               [&] { Platform::SaveSetting(kApp, kSection, QStringLiteral("LastFolder"), folder); });
-    addAllInFolder(folder, extension, list, services, trap, setBusy);
+    addFolderTree(folder, extension, list, services, trap, setBusy);
 }
 
-void addAllInFolder(const QString& folder, const QString& extension, InputList& list,
-                    WindowServices& services, Core::ErrorTrap& trap,
-                    const std::function<void(bool)>& setBusy)
+void addFolderTree(const QString& folder, const QString& extension, InputList& list,
+                   WindowServices& services, Core::ErrorTrap& trap,
+                   const std::function<void(bool)>& setBusy)
 {
-    trap.step(112, [&] { setBusy(true); });
-    trap.step(114, [&] {
-        appendTreeFiles(folder, QLatin1String("*.") + extension, list, services, &trap, 124);
+    using Step = FolderStep;
+    trap.step(Step::ShowBusy, [&] { setBusy(true); });
+    trap.step(Step::AddTreeFiles, [&] {
+        // A hidden file whose attributes cannot be read is reported and kept.
+        appendTreeFiles(folder, QLatin1String("*.") + extension, list, services,
+                        [&](const QString& path) {
+                            return trap.test(Step::TestHiddenFile, Core::Failure::CountsAsNo, [&] {
+                                return Platform::Fs::attributes(path) == kSkippedAttributes;
+                            });
+                        });
     });
-    trap.step(130, [&] { setBusy(false); });
+    trap.step(Step::ClearBusy, [&] { setBusy(false); });
 }
 
-bool ListView1_OLEDragOver(const QMimeData* data)
+bool carriesFiles(const QMimeData* data)
 {
     return !droppedPaths(data).isEmpty();
 }
@@ -190,20 +205,23 @@ QStringList droppedPaths(const QMimeData* data)
     return paths;
 }
 
-void ListView1_OLEDragDrop(const QStringList& paths, InputList& list, WindowServices& services)
+void addDropped(const QStringList& paths, InputList& list, WindowServices& services)
 {
+    // A file that vanished between drag and drop, or while the tree is
+    // walked, is left out.
+    const auto skipHidden = [](const QString& path) {
+        const std::optional<int> attributes = Platform::Fs::probeAttributes(path);
+        return !attributes || *attributes == kSkippedAttributes;
+    };
     for (const QString& p : paths) {
-        int attributes = 0;
-        try {
-            attributes = Platform::Fs::attributes(p);
-        } catch (...) {
-            continue; // vanished between drag and drop
-        }
-        if (!(attributes & Platform::Fs::Attr::Directory)) {
+        const std::optional<int> attributes = Platform::Fs::probeAttributes(p);
+        if (!attributes)
+            continue;
+        if (!(*attributes & Platform::Fs::Attr::Directory)) {
             list.append(p);
             continue;
         }
-        appendTreeFiles(p, QStringLiteral("*.*"), list, services, nullptr, 0);
+        appendTreeFiles(p, QStringLiteral("*.*"), list, services, skipHidden);
     }
 }
 

@@ -16,32 +16,33 @@ class WindowServices;
 }
 
 // The ways of adding list files to the input list: by the file dialog, by a
-// whole folder tree and extension, and by dropping files and folders.
+// whole folder tree and extension, and by dropping files and folders. The
+// caller names the location its error reports show.
 namespace Adding {
 
 // "Add Text File(s)": the dialog, then each chosen file appended in the
 // dialog's order; a file whose attributes cannot be read gets a notice.
-void PushButton4_Click(InputList& list, Platform::WindowServices& services, QWidget* owner);
+void addFilesByDialog(InputList& list, Platform::WindowServices& services, QWidget* owner,
+                      const QString& location);
 
 // "Add All Text File(s) In Folder": asks for an extension and a folder,
 // remembers both, and appends every matching file of the folder's tree.
 // setBusy shows and clears the busy mark (the hourglass).
-void PushButton3_Click(InputList& list, Platform::WindowServices& services, QWidget* owner,
-                       const std::function<void(bool)>& setBusy);
+void addAllInFolder(InputList& list, Platform::WindowServices& services, QWidget* owner,
+                    const std::function<void(bool)>& setBusy, const QString& location);
 // Its work once the folder is chosen: the busy mark on, every file of the
 // folder's tree matching "*." + extension appended, the busy mark off. The
-// steps report through trap, the handler's own.
-void addAllInFolder(const QString& folder, const QString& extension, InputList& list,
-                    Platform::WindowServices& services, Core::ErrorTrap& trap,
-                    const std::function<void(bool)>& setBusy);
+// steps report through trap, the operation's own.
+void addFolderTree(const QString& folder, const QString& extension, InputList& list,
+                   Platform::WindowServices& services, Core::ErrorTrap& trap,
+                   const std::function<void(bool)>& setBusy);
 
 // True when the drag carries at least one local file or folder.
-bool ListView1_OLEDragOver(const QMimeData* data);
+bool carriesFiles(const QMimeData* data);
 // The program-notation paths of the local files a drag carries, in order.
 QStringList droppedPaths(const QMimeData* data);
 // Appends dropped files as given, and for each dropped folder every file of
 // its tree.
-void ListView1_OLEDragDrop(const QStringList& paths, InputList& list,
-                           Platform::WindowServices& services);
+void addDropped(const QStringList& paths, InputList& list, Platform::WindowServices& services);
 
 } // namespace Adding

@@ -128,12 +128,18 @@ void FolderLevels::create(qsizetype level)
     throw FsError::fromErrno(err, false);
 }
 
-int attributes(const QString& path)
+namespace {
+
+// The attribute bits of a host path; 0 with `err` set when it cannot be
+// looked at.
+int hostAttributes(const QByteArray& host, int& err)
 {
-    const QByteArray host = hostPathOrThrow(path);
+    err = 0;
     struct stat ls {};
-    if (::lstat(host.constData(), &ls) != 0)
-        throw FsError::fromErrno(errno, false);
+    if (::lstat(host.constData(), &ls) != 0) {
+        err = errno;
+        return 0;
+    }
     int attr = 0;
     struct stat st = ls;
     if (S_ISLNK(ls.st_mode)) {
@@ -149,6 +155,29 @@ int attributes(const QString& path)
         attr |= Attr::Hidden;
     if (::access(host.constData(), W_OK) != 0)
         attr |= Attr::ReadOnly;
+    return attr;
+}
+
+} // namespace
+
+int attributes(const QString& path)
+{
+    int err = 0;
+    const int attr = hostAttributes(hostPathOrThrow(path), err);
+    if (err != 0)
+        throw FsError::fromErrno(err, false);
+    return attr;
+}
+
+std::optional<int> probeAttributes(const QString& path)
+{
+    const HostPath h = toHostPath(path);
+    if (h.error != 0)
+        return std::nullopt;
+    int err = 0;
+    const int attr = hostAttributes(h.path, err);
+    if (err != 0)
+        return std::nullopt;
     return attr;
 }
 
@@ -311,17 +340,13 @@ std::vector<DirEntry> listFolder(const QString& path)
 namespace {
 // The type bits of what the path names (after following links); 0 when it
 // cannot be looked at.
-mode_t fileType(const QString& path) noexcept
+mode_t fileType(const QString& path)
 {
-    try {
-        const HostPath h = toHostPath(path);
-        struct stat st {};
-        if (h.error != 0 || ::stat(h.path.constData(), &st) != 0)
-            return 0;
-        return st.st_mode & S_IFMT;
-    } catch (...) {
+    const HostPath h = toHostPath(path);
+    struct stat st {};
+    if (h.error != 0 || ::stat(h.path.constData(), &st) != 0)
         return 0;
-    }
+    return st.st_mode & S_IFMT;
 }
 } // namespace
 
@@ -334,12 +359,17 @@ FolderId folderId(const QString& path)
     return {quint64(st.st_dev), quint64(st.st_ino), true};
 }
 
-bool isRegularFile(const QString& path) noexcept
+bool exists(const QString& path)
+{
+    return fileType(path) != 0;
+}
+
+bool isRegularFile(const QString& path)
 {
     return fileType(path) == S_IFREG;
 }
 
-bool isFolder(const QString& path) noexcept
+bool isFolder(const QString& path)
 {
     return fileType(path) == S_IFDIR;
 }

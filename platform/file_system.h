@@ -6,10 +6,12 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
-// File system calls on program-notation paths. Each either answers or throws
-// Platform::FsError with the number and description the error report shows.
+// File system calls on program-notation paths. The operations either answer
+// or throw Platform::FsError with the number and description the error report
+// shows; the probes answer every failure with their own value.
 namespace Platform::Fs {
 
 namespace Attr {
@@ -19,8 +21,7 @@ constexpr int System = 4;
 constexpr int Directory = 16;
 constexpr int Archive = 32;
 constexpr int ReparsePoint = 1024;
-// This platform never sets the system bit.
-constexpr bool SystemReported = false;
+// The system bit is never set here: no folder counts as the system's own.
 } // namespace Attr
 
 // Creates one folder. Fails with 76 ("Path not found") exactly when a folder
@@ -49,6 +50,8 @@ private:
 
 // The Windows attribute bits of a file or folder.
 int attributes(const QString& path);
+// The same bits, or nothing where attributes() fails.
+std::optional<int> probeAttributes(const QString& path);
 
 QDateTime lastModified(const QString& path);
 
@@ -95,12 +98,17 @@ struct DirEntry {
 // express (holding "\") are left out.
 std::vector<DirEntry> listFolder(const QString& path);
 
-// An existing regular file (after following links). Never opens the path,
-// so it cannot block on a pipe or a device.
-bool isRegularFile(const QString& path) noexcept;
+// The probes below never open the path, so they cannot block on a pipe or a
+// device, and answer false where the path cannot be looked at.
+
+// Something exists there (after following links), as lastModified() sees it.
+bool exists(const QString& path);
+
+// An existing regular file (after following links).
+bool isRegularFile(const QString& path);
 
 // An existing folder (after following links): the directory bit of
-// attributes(), with one probe and no failure.
-bool isFolder(const QString& path) noexcept;
+// attributes(), with one probe.
+bool isFolder(const QString& path);
 
 } // namespace Platform::Fs

@@ -1,5 +1,11 @@
 #pragma once
 
+// One rule for failures: an operation that acts (reads, lists, creates)
+// throws FsError when it fails, and nothing else but std::bad_alloc escapes
+// it. A question (does it exist, is it a folder, can it be read) answers
+// with a value from a probe that reports failure as its answer, and never by
+// catching an exception thrown for something else.
+
 #include <QString>
 #include <exception>
 #include <string>
@@ -40,7 +46,6 @@ constexpr int DeviceUnavailable = 68;
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccessError = 75;
 constexpr int PathNotFound = 76;
-constexpr int OutOfMemory = 7;
 } // namespace ErrorNumber
 
 } // namespace Platform

@@ -58,24 +58,20 @@ bool isUsableStore(const QByteArray& hostFile)
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue)
 {
-    try {
-        const QString file = storeFile(appName);
-        if (!isUsableStore(QFile::encodeName(file)))
-            return defaultValue;
-        const QSettings settings(file, QSettings::IniFormat);
-        const QVariant v = settings.value(settingsKey(section, key));
-        if (!v.isValid())
-            return defaultValue;
-        // Only a hand-edited file holds an unquoted list; give its parts back
-        // as they were written.
-        if (v.typeId() == QMetaType::QStringList)
-            return v.toStringList().join(QLatin1String(", "));
-        if (!v.canConvert<QString>())
-            return defaultValue;
-        return v.toString();
-    } catch (...) {
+    const QString file = storeFile(appName);
+    if (!isUsableStore(QFile::encodeName(file)))
         return defaultValue;
-    }
+    const QSettings settings(file, QSettings::IniFormat);
+    const QVariant v = settings.value(settingsKey(section, key));
+    if (!v.isValid())
+        return defaultValue;
+    // Only a hand-edited file holds an unquoted list; give its parts back
+    // as they were written.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1String(", "));
+    if (!v.canConvert<QString>())
+        return defaultValue;
+    return v.toString();
 }
 
 void SaveSetting(const QString& appName, const QString& section, const QString& key,

@@ -41,6 +41,25 @@ int timeSeededDraw()
     return std::uniform_int_distribution<int>(1, 100)(generator);
 }
 
+// Where the window's error reports say they happened: the window and the
+// handler, as the user has always seen them.
+QString at(const char* handler)
+{
+    return QLatin1String("Form1.") + QLatin1String(handler);
+}
+
+// The start-up's steps, by the labels its error reports show.
+enum class LoadStep {
+    SetUpSkin = 100,
+    SetTitleAndIcon = 104,
+    TestCursorFile = 106,
+    LoadCursor = 108,
+    FirstStartSteps = 110,
+    ClearPreview = 128,
+    ShowColumn = 130,
+    SizeColumn = 132,
+};
+
 QFont arial(qreal points)
 {
     QFont font(QStringLiteral("Arial"));
@@ -55,7 +74,9 @@ Form1::Form1(Platform::WindowServices& services, DrawSource draw, CloseAction cl
              QWidget* parent)
     : QWidget(parent), m_services(services),
       m_draw(draw ? std::move(draw) : DrawSource(timeSeededDraw)),
-      m_closeAction(std::move(closeAction)), m_programFolder(QCoreApplication::applicationDirPath())
+      m_closeAction(std::move(closeAction)),
+      m_programFolder(QCoreApplication::applicationDirPath()),
+      m_skinFramework(std::make_unique<Platform::SkinEngine>())
 {
     setObjectName(QStringLiteral("Form1"));
     // Placeholder until Form_Load sets the product name.
@@ -166,6 +187,11 @@ void Form1::setProgramFolder(const QString& hostFolder)
     m_listView->setProgramFolder(hostFolder);
 }
 
+void Form1::setSkinEngine(std::unique_ptr<Platform::SkinEngine> engine)
+{
+    m_skinFramework = std::move(engine);
+}
+
 QString Form1::programPath() const
 {
     QString path = Platform::fromHostPath(m_programFolder);
@@ -181,37 +207,40 @@ QPushButton* Form1::pushButton(int number) const
 
 void Form1::Form_Load()
 {
-    Core::ErrorTrap trap(m_services, QStringLiteral("Form1.Form_Load"));
+    using Step = LoadStep;
+    Core::ErrorTrap trap(m_services, at("Form_Load"));
     const QString name = QString::fromUtf16(Product::kName);
 
-    trap.step(100, [&] { skinSetUp(); });
-    trap.step(104, [&] { setWindowTitle(name); });
-    trap.step(104, [&] { setWindowIcon(Shell::applicationIcon()); });
-    trap.step(104, [&] { Platform::setApplicationTitle(Shell::shortenedTitle(name)); });
+    trap.step(Step::SetUpSkin, [&] { skinSetUp(); });
+    trap.step(Step::SetTitleAndIcon, [&] { setWindowTitle(name); });
+    trap.step(Step::SetTitleAndIcon, [&] { setWindowIcon(Shell::applicationIcon()); });
+    trap.step(Step::SetTitleAndIcon,
+              [&] { Platform::setApplicationTitle(Shell::shortenedTitle(name)); });
 
     const QString folder = programPath();
     const QString cursorPath = folder + QLatin1String("\\HAND-M.CUR");
-    bool cursorFileThere = true; // a failed test lets the step it guards run
-    trap.step(106, [&] { cursorFileThere = !folder.isEmpty() && Main::PathExists(cursorPath); });
-    if (cursorFileThere) {
-        trap.step(108, [&] {
+    // A failed test lets the step it guards run.
+    if (trap.test(Step::TestCursorFile, Core::Failure::CountsAsYes,
+                  [&] { return !folder.isEmpty() && Main::PathExists(cursorPath); })) {
+        trap.step(Step::LoadCursor, [&] {
             m_handCursor = Platform::loadCursorFile(cursorPath);
             m_hasHandCursor = true;
             showPointer();
         });
     }
 
-    trap.step(110, [&] {
+    trap.step(Step::FirstStartSteps, [&] {
         if (m_draw() == 7)
             m_services.shellOpen(QString::fromUtf16(Product::kHomePageAddress));
     });
-    trap.step(110, [&] { runFirstRunSampleStep(); });
+    trap.step(Step::FirstStartSteps, [&] { runFirstRunSampleStep(); });
 
-    trap.step(128, [&] { m_text2->setPlainText(QString()); });
+    trap.step(Step::ClearPreview, [&] { m_text2->setPlainText(QString()); });
     // The model heads its one column "Text File(s)"; showing the header
     // adds it to the view.
-    trap.step(130, [&] { m_listView->setHeaderHidden(false); });
-    trap.step(132, [&] { m_listView->setColumnWidth(0, Platform::twipsToPixels(7000)); });
+    trap.step(Step::ShowColumn, [&] { m_listView->setHeaderHidden(false); });
+    trap.step(Step::SizeColumn,
+              [&] { m_listView->setColumnWidth(0, Platform::twipsToPixels(7000)); });
 }
 
 void Form1::skinSetUp()
@@ -232,11 +261,11 @@ void Form1::skinSetUp()
     m_frame6->setPalette(frameFace);
     m_frame6->setAutoFillBackground(true);
 
-    m_skinFramework.loadSkin(path, QString());
-    m_skinFramework.setOptionWord(m_skinFramework.optionWord() | 1);
-    m_skinFramework.setOption(5, true);
-    m_skinFramework.setOption(10, true);
-    m_skinFramework.applyWindow(this);
+    m_skinFramework->loadSkin(path, QString());
+    m_skinFramework->setOptionWord(m_skinFramework->optionWord() | 1);
+    m_skinFramework->setOption(5, true);
+    m_skinFramework->setOption(10, true);
+    m_skinFramework->applyWindow(this);
 }
 
 void Form1::runFirstRunSampleStep()
@@ -331,32 +360,37 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::PushButton1_Click()
 {
-    Core::showHelpMessage(m_services);
+    Core::showHelpMessage(m_services, at("PushButton1_Click"));
 }
 
 void Form1::PushButton2_Click()
 {
-    Core::runCreation(m_list->entries(), m_services, m_runBusy);
+    // The run shows the help message as this window's "Help" button does.
+    Core::runCreation(m_list->entries(), m_services, m_runBusy, at("PushButton2_Click"),
+                      at("PushButton1_Click"));
 }
 
 void Form1::PushButton3_Click()
 {
-    Adding::PushButton3_Click(*m_list, m_services, this, [this](bool busy) { setBusyMark(busy); });
+    Adding::addAllInFolder(
+        *m_list, m_services, this, [this](bool busy) { setBusyMark(busy); },
+        at("PushButton3_Click"));
 }
 
 void Form1::PushButton4_Click()
 {
-    Adding::PushButton4_Click(*m_list, m_services, this);
+    Adding::addFilesByDialog(*m_list, m_services, this, at("PushButton4_Click"));
 }
 
+// The two one-step handlers; their one label is 100.
 void Form1::PushButton5_Click()
 {
-    Core::ErrorTrap trap(m_services, QStringLiteral("Form1.PushButton5_Click"));
+    Core::ErrorTrap trap(m_services, at("PushButton5_Click"));
     trap.step(100, [&] { m_listView->clearList(); });
 }
 
 void Form1::PushButton6_Click()
 {
-    Core::ErrorTrap trap(m_services, QStringLiteral("Form1.PushButton6_Click"));
+    Core::ErrorTrap trap(m_services, at("PushButton6_Click"));
     trap.step(100, [&] { SampleFiles::LoadSampleFiles(*m_list, programPath(), m_services); });
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class InputList;
 class ListView1;
@@ -35,7 +36,9 @@ public:
     // The host folder that holds the program's companion files (x/o.cjs,
     // HAND-M.CUR, drag.ico); the program file's folder unless changed.
     void setProgramFolder(const QString& hostFolder);
-    const QString& programFolder() const { return m_programFolder; }
+    // The skin engine the start-up loads the skin with; a plain one unless
+    // replaced before Form_Load.
+    void setSkinEngine(std::unique_ptr<Platform::SkinEngine> engine);
 
     // The start-up sequence, run once before the window is first shown.
     void Form_Load();
@@ -61,7 +64,6 @@ public:
     QGroupBox* frame6() const { return m_frame6; }
     QPlainTextEdit* text2() const { return m_text2; }
     InputList* inputList() const { return m_list; }
-    Platform::SkinEngine& skinFramework() { return m_skinFramework; }
 
 public slots:
     void PushButton1_Click();
@@ -97,7 +99,7 @@ private:
     ListView1* m_listView = nullptr;
     QGroupBox* m_frame6 = nullptr;
     QPlainTextEdit* m_text2 = nullptr;
-    Platform::SkinEngine m_skinFramework;
+    std::unique_ptr<Platform::SkinEngine> m_skinFramework;
 
     Pointer m_pointer = Pointer::Default;
     QCursor m_handCursor;

@@ -3,6 +3,7 @@
 #include "core/rftsfso.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
+#include "platform/fs_error.h"
 #include "platform/window_services.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,19 @@ ListView1::ListView1(InputList* list, Platform::WindowServices& services, QWidge
     viewport()->setAcceptDrops(true);
 }
 
+bool ListView1::ListView1_OLEDragOver(const QMimeData* data) const
+{
+    return Adding::carriesFiles(data);
+}
+
+void ListView1::ListView1_OLEDragDrop(const QStringList& paths)
+{
+    Adding::addDropped(paths, *m_list, m_services);
+}
+
 void ListView1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (Adding::ListView1_OLEDragOver(event->mimeData()))
+    if (ListView1_OLEDragOver(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -59,7 +70,7 @@ void ListView1::dragEnterEvent(QDragEnterEvent* event)
 
 void ListView1::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (Adding::ListView1_OLEDragOver(event->mimeData()))
+    if (ListView1_OLEDragOver(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -74,9 +85,9 @@ void ListView1::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     try {
-        Adding::ListView1_OLEDragDrop(paths, *m_list, m_services);
-    } catch (...) {
-        // A drop never ends the program; what was added stays.
+        ListView1_OLEDragDrop(paths);
+    } catch (const Platform::FsError&) {
+        // A failed drop never ends the program; what was added stays.
     }
 }
 
@@ -165,7 +176,7 @@ void ListView1::ListView1_Click()
         const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(m_list->entry(selected));
         if (!pieces.empty())
             text = pieces.front();
-    } catch (...) {
+    } catch (const Platform::FsError&) {
         // A file that moved, vanished or is locked leaves the preview as it is.
         return;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class InputList;
+class QMimeData;
 namespace Platform {
 class WindowServices;
 }
@@ -17,7 +18,6 @@ class ListView1 : public QTreeView {
 public:
     ListView1(InputList* list, Platform::WindowServices& services, QWidget* parent = nullptr);
 
-    InputList* inputList() const { return m_list; }
     // Asked before removal and clearing: the window shows the busy mark.
     void setBusyQuery(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
 
@@ -27,7 +27,6 @@ public:
 
     // Host folder that holds drag.ico; the program's folder unless changed.
     void setProgramFolder(const QString& hostFolder) { m_programFolder = hostFolder; }
-    const QString& programFolder() const { return m_programFolder; }
 
     // Drag state, for the window and the tests.
     bool dragFlag() const { return m_dragFlag; }
@@ -44,6 +43,10 @@ public:
     void ListView1_Click();
     void ListView1_DblClick();
     void ListView1_KeyDown(int key, Qt::KeyboardModifiers shift);
+    // Files and folders dragged from a file manager: accepted when the drag
+    // carries any; dropped ones are added to the list.
+    bool ListView1_OLEDragOver(const QMimeData* data) const;
+    void ListView1_OLEDragDrop(const QStringList& paths);
 
 signals:
     // The text the preview box should show (a click on an entry).
@@ -59,8 +62,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Files and folders dropped from a file manager (ListView1_OLEDragOver,
-    // ListView1_OLEDragDrop).
+    // Files and folders dropped from a file manager.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

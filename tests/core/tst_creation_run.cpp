@@ -1,5 +1,6 @@
 #include "core/creation_run.h"
 #include "core/help_message.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -72,7 +73,7 @@ void TestCreationRun::run(const QStringList& entries)
 {
     const std::vector<QString> list(entries.begin(), entries.end());
     bool busy = false;
-    Core::runCreation(list, m_services, busy);
+    Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
     QVERIFY(!busy);
 }
 
@@ -290,13 +291,13 @@ void TestCreationRun::busyRunIsIgnored()
 {
     const std::vector<QString> list{listFile("list.txt", "C:\\a\r\n")};
     bool busy = true;
-    Core::runCreation(list, m_services, busy);
+    Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
     QVERIFY(busy);
     QVERIFY(m_services.calls.empty());
     QCOMPARE(folderTree(), QStringList());
 
     const std::vector<QString> none;
-    Core::runCreation(none, m_services, busy);
+    Core::runCreation(none, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
     QVERIFY(m_services.calls.empty());
 }
 

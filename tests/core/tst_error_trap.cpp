@@ -15,6 +15,7 @@ private slots:
     void reportTextIsExact();
     void failedStepReportsAndGoesOn();
     void walkPrefix();
+    void testTakesTheNamedBranchOnFailure();
 };
 
 void TstErrorTrap::reportTextIsExact()
@@ -59,6 +60,27 @@ void TstErrorTrap::walkPrefix()
     QCOMPARE(services.messageTexts().value(0).section("\r\r", 0, 0),
              QString("Path/File access error\r\nin OrvikTitle2021/08/31.AddFolder."
                      "GetSubDirectories2016 at line 7"));
+}
+
+void TstErrorTrap::testTakesTheNamedBranchOnFailure()
+{
+    enum class Step { TestSomething = 172 };
+    ScriptedWindowServices services;
+    Core::ErrorTrap trap(services, "Module.Procedure");
+    const auto fails = []() -> bool { throw Platform::FsError::pathNotFound(); };
+
+    // A test that runs answers for itself, whatever a failure would count as.
+    QVERIFY(!trap.test(Step::TestSomething, Core::Failure::CountsAsYes, [] { return false; }));
+    QVERIFY(trap.test(Step::TestSomething, Core::Failure::CountsAsNo, [] { return true; }));
+    QVERIFY(services.calls.empty());
+
+    QVERIFY(trap.test(Step::TestSomething, Core::Failure::CountsAsYes, fails));
+    QVERIFY(!trap.test(Step::TestSomething, Core::Failure::CountsAsNo, fails));
+    const QStringList texts = services.messageTexts();
+    QCOMPARE(texts.size(), 2);
+    for (const QString& text : texts)
+        QVERIFY(text.startsWith("Path not found\r\nin Brimwell2021/08/31.Module.Procedure at line "
+                                "172\r\r"));
 }
 
 QTEST_GUILESS_MAIN(TstErrorTrap)

@@ -1,4 +1,5 @@
 #include "core/help_message.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 
 #include <QtTest>
@@ -60,7 +61,7 @@ void TestHelpMessage::answers()
     ScriptedWindowServices services;
     services.answers.push_back(answer);
 
-    Core::showHelpMessage(services);
+    Core::showHelpMessage(services, ReportAt::kHelp);
 
     const auto boxes = services.callsOf(Kind::MessageBox);
     QCOMPARE(boxes.size(), size_t(2));
@@ -96,7 +97,7 @@ void TestHelpMessage::failedStepIsReportedAndTheRestRuns()
         }
     };
 
-    Core::showHelpMessage(services);
+    Core::showHelpMessage(services, ReportAt::kHelp);
 
     const auto boxes = services.callsOf(Kind::MessageBox);
     QCOMPARE(boxes.size(), size_t(3));

@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "platform/code_page.h"
 #include "platform/host_paths.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Platform::ScriptedWindowServices services;
     bool busy = false;
-    Core::runCreation(entries, services, busy);
+    Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
 
     if (busy)
         Fuzz::fail("the busy flag stayed set");

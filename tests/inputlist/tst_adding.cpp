@@ -2,6 +2,7 @@
 #include "inputlist/input_list.h"
 #include "platform/settings_store.h"
 #include "support/list_entries.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -50,6 +51,7 @@ private slots:
     void addAllRemembersChoices();
     void addAllBusyDuringWalk();
     void addAllReadOnlyHiddenFileIsAdded();
+    void addAllReportsRunningOutOfMemory();
     void dragOver_data();
     void dragOver();
     void drop();
@@ -60,7 +62,7 @@ void TstAdding::dialogSettings()
     TestDrive drive;
     ScriptedWindowServices s;
     InputList list;
-    Adding::PushButton4_Click(list, s, nullptr);
+    Adding::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
     const auto dialogs = s.callsOf(Call::Kind::FileDialog);
     QCOMPARE(dialogs.size(), size_t(1));
     QCOMPARE(dialogs[0].fileDialog.title,
@@ -109,7 +111,7 @@ void TstAdding::dialogResults()
     s.fileResults.push_back({result, false});
     InputList list;
     list.append("C:\\a.txt"); // already listed: added once more
-    Adding::PushButton4_Click(list, s, nullptr);
+    Adding::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
     QCOMPARE(listEntries(list), QStringList{"C:\\a.txt"} + added);
     QCOMPARE(s.messageTexts(), notices);
     for (const auto& box : s.callsOf(Call::Kind::MessageBox))
@@ -122,7 +124,7 @@ void TstAdding::tooManyFiles()
     ScriptedWindowServices s;
     s.fileResults.push_back({QString(), true});
     InputList list;
-    Adding::PushButton4_Click(list, s, nullptr);
+    Adding::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
     QCOMPARE(list.count(), 0);
     QCOMPARE(s.messageTexts(), QStringList{"You've selected too many files to add.\r\rPlease try "
                                            "adding via the \"Add All\" button."});
@@ -163,7 +165,8 @@ void TstAdding::addAll()
     s.folders.push_back(folder);
     InputList list;
     QList<bool> busy;
-    Adding::PushButton3_Click(list, s, nullptr, [&](bool b) { busy << b; });
+    Adding::addAllInFolder(
+        list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), added);
     QCOMPARE(busy, (QList<bool>{true, false}));
     QCOMPARE(s.messageTexts(), QStringList{});
@@ -178,7 +181,8 @@ void TstAdding::addAllCancelAtPrompt()
     ScriptedWindowServices s; // the input box answers "" (Cancel)
     InputList list;
     bool busyTouched = false;
-    Adding::PushButton3_Click(list, s, nullptr, [&](bool) { busyTouched = true; });
+    Adding::addAllInFolder(
+        list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
     QCOMPARE(s.calls.size(), size_t(1));
     QCOMPARE(s.calls[0].kind, Call::Kind::InputBox);
     QCOMPARE(s.calls[0].text, kPrompt);
@@ -196,7 +200,8 @@ void TstAdding::addAllCancelAtBrowser()
     s.inputs.push_back("doc"); // the browser answers "" (Cancel)
     InputList list;
     bool busyTouched = false;
-    Adding::PushButton3_Click(list, s, nullptr, [&](bool) { busyTouched = true; });
+    Adding::addAllInFolder(
+        list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
     const auto browsers = s.callsOf(Call::Kind::BrowseForFolder);
     QCOMPARE(browsers.size(), size_t(1));
     QCOMPARE(browsers[0].text, QString("Please select folder:"));
@@ -215,15 +220,18 @@ void TstAdding::addAllRemembersChoices()
     s.inputs = {" .doc ", ""};
     s.folders = {"C:\\f"};
     InputList list;
-    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
-    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
+    Adding::addAllInFolder(
+        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+    Adding::addAllInFolder(
+        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     const auto boxes = s.callsOf(Call::Kind::InputBox);
     QCOMPARE(boxes.size(), size_t(2));
     QCOMPARE(boxes[1].proposed, QString(" .doc "));
     // A second click starts the browser at the last folder.
     s.inputs = {"txt"};
     s.folders = {""};
-    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
+    Adding::addAllInFolder(
+        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(s.callsOf(Call::Kind::BrowseForFolder).back().proposed, QString("C:\\f"));
 }
 
@@ -238,7 +246,8 @@ void TstAdding::addAllBusyDuringWalk()
     bool busy = false;
     int eventsWhileBusy = 0;
     s.onProcessEvents = [&] { eventsWhileBusy += busy ? 1 : 0; };
-    Adding::PushButton3_Click(list, s, nullptr, [&](bool b) { busy = b; });
+    Adding::addAllInFolder(
+        list, s, nullptr, [&](bool b) { busy = b; }, ReportAt::kAddAll);
     QVERIFY(eventsWhileBusy > 0);
     QCOMPARE(eventsWhileBusy, s.processEventsCount);
     QVERIFY(!busy);
@@ -255,8 +264,35 @@ void TstAdding::addAllReadOnlyHiddenFileIsAdded()
     s.inputs.push_back("txt");
     s.folders.push_back("C:\\r");
     InputList list;
-    Adding::PushButton3_Click(list, s, nullptr, [](bool) {});
+    Adding::addAllInFolder(
+        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), QStringList{"C:\\r\\.ro.txt"});
+}
+
+void TstAdding::addAllReportsRunningOutOfMemory()
+{
+    TestDrive drive;
+    makeTree(drive);
+    ScriptedWindowServices s;
+    s.inputs.push_back("txt");
+    s.folders.push_back("C:\\f");
+    // The walk yields once for C:\f, then for each sub-folder name it lists
+    // there: memory runs out in the middle of that listing.
+    s.onProcessEvents = [&] {
+        if (s.processEventsCount == 2)
+            throw std::bad_alloc();
+    };
+    InputList list;
+    QList<bool> busy;
+    Adding::addAllInFolder(
+        list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
+    const QStringList boxes = s.messageTexts();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(
+        boxes[0].startsWith("Out of memory\r\nin Brimwell2021/08/31.Form1.PushButton3_Click at "
+                            "line 114\r\r"),
+        qPrintable(boxes[0]));
+    QCOMPARE(busy, (QList<bool>{true, false}));
 }
 
 void TstAdding::dragOver_data()
@@ -280,7 +316,7 @@ void TstAdding::dragOver()
         data.setUrls(urls);
     if (!text.isEmpty())
         data.setText(text);
-    QCOMPARE(Adding::ListView1_OLEDragOver(&data), accepted);
+    QCOMPARE(Adding::carriesFiles(&data), accepted);
 }
 
 void TstAdding::drop()
@@ -303,7 +339,7 @@ void TstAdding::drop()
     ScriptedWindowServices s;
     InputList list;
     list.append("C:\\d\\a.txt");
-    Adding::ListView1_OLEDragDrop(Adding::droppedPaths(&data), list, s);
+    Adding::addDropped(Adding::droppedPaths(&data), list, s);
     QCOMPARE(listEntries(list),
              (QStringList{"C:\\d\\a.txt", "C:\\loose\\~one.txt", "C:\\d\\a.txt",
                           "C:\\d\\sub\\b.txt", "C:\\loose\\.two", "C:\\e\\z.txt"}));

@@ -11,6 +11,7 @@
 #include "platform/settings_store.h"
 #include "reliability/hostile_files.h"
 #include "reliability/hostile_input.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -119,7 +120,7 @@ void TestFaults::cleanup()
 std::vector<QString> TestFaults::run(const std::vector<QString>& entries)
 {
     bool busy = false;
-    Core::runCreation(entries, m_services, busy);
+    Core::runCreation(entries, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
     if (busy)
         qWarning("the busy flag stayed set");
     return entries;
@@ -254,7 +255,7 @@ void TestFaults::listFileChangesBetweenListingAndRun()
     m_drive->writeFile("lists/b/b.txt", "C:\\out\\b\r\n");
     m_drive->writeFile("lists/c.txt", "C:\\out\\c\r\n");
     InputList list;
-    Adding::ListView1_OLEDragDrop({"C:\\lists"}, list, m_services);
+    Adding::addDropped({"C:\\lists"}, list, m_services);
     QCOMPARE(list.entries(),
              (std::vector<QString>{"C:\\lists\\a.txt", "C:\\lists\\c.txt", "C:\\lists\\b\\b.txt"}));
 
@@ -417,7 +418,8 @@ void TestFaults::addAllWithUnusableStore()
     m_services.inputs.push_back("txt");
     m_services.folders.push_back("C:\\tree");
     InputList list;
-    Adding::PushButton3_Click(list, m_services, nullptr, [](bool) {});
+    Adding::addAllInFolder(
+        list, m_services, nullptr, [](bool) {}, ReportAt::kAddAll);
 
     QCOMPARE(list.entries(), std::vector<QString>{"C:\\tree\\a.txt"});
     const QStringList texts = m_services.messageTexts();
@@ -473,7 +475,7 @@ void TestFaults::tenThousandListFiles()
         m_drive->writeFile(QString("lists/%1.txt").arg(i),
                            "C:\\out\\" + QByteArray::number(i % 100) + "\r\n");
     InputList list;
-    Adding::ListView1_OLEDragDrop({"C:\\lists"}, list, m_services);
+    Adding::addDropped({"C:\\lists"}, list, m_services);
     QCOMPARE(list.count(), 10000);
 
     run(list.entries());

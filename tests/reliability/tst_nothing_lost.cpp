@@ -6,6 +6,7 @@
 // name, and nothing appeared outside the drive.
 #include "core/creation_run.h"
 #include "platform/host_paths.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -206,7 +207,7 @@ void TestNothingLost::hostileListsChangeNothing()
     Platform::ScriptedWindowServices services;
     for (const auto& entries : runs) {
         bool busy = false;
-        Core::runCreation(entries, services, busy);
+        Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
         QVERIFY(!busy);
     }
     const std::map<QString, Entry> after = scan(top.path());

@@ -12,6 +12,7 @@
 #include "platform/host_paths.h"
 #include "reliability/hostile_files.h"
 #include "reliability/hostile_input.h"
+#include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -145,7 +146,8 @@ void TestPipesAndDevices::creationRunReportsAndGoesOn()
 
     ScriptedWindowServices services;
     bool busy = false;
-    Core::runCreation({"C:\\lists\\before.txt", hostile, "C:\\lists\\after.txt"}, services, busy);
+    Core::runCreation({"C:\\lists\\before.txt", hostile, "C:\\lists\\after.txt"}, services, busy,
+                      ReportAt::kCreation, ReportAt::kHelp);
 
     QCOMPARE(services.messageTexts(), (QStringList{report116(description), "Done."}));
     QVERIFY(!busy);
@@ -223,13 +225,14 @@ void TestPipesAndDevices::addingTakesOnlyRegularFiles()
 
     ScriptedWindowServices services;
     InputList dropped;
-    Adding::ListView1_OLEDragDrop({"C:\\tree"}, dropped, services);
+    Adding::addDropped({"C:\\tree"}, dropped, services);
     QCOMPARE(dropped.entries(), std::vector<QString>{"C:\\tree\\real.txt"});
 
     InputList added;
     services.inputs.push_back("txt");
     services.folders.push_back("C:\\tree");
-    Adding::PushButton3_Click(added, services, nullptr, [](bool) {});
+    Adding::addAllInFolder(
+        added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(added.entries(), std::vector<QString>{"C:\\tree\\real.txt"});
     QVERIFY(services.callsOf(Kind::MessageBox).empty());
 }
@@ -282,7 +285,8 @@ void TestPipesAndDevices::sparseFileLargerThanMemory()
 
     ScriptedWindowServices services;
     bool busy = false;
-    Core::runCreation({"C:\\lists\\sparse.txt", "C:\\lists\\after.txt"}, services, busy);
+    Core::runCreation({"C:\\lists\\sparse.txt", "C:\\lists\\after.txt"}, services, busy,
+                      ReportAt::kCreation, ReportAt::kHelp);
 
     QCOMPARE(services.messageTexts(), (QStringList{report116("Out of memory"), "Done."}));
     QVERIFY(!m_drive->exists("sparse"));

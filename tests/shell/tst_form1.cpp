@@ -3,6 +3,7 @@
 #include "inputlist/view/list_view1.h"
 #include "platform/fs_error.h"
 #include "shell/form1.h"
+#include "support/recording_skin_engine.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -44,6 +45,7 @@ struct Fixture {
     int draw = 50;
     int closes = 0;
     std::unique_ptr<Form1> form;
+    RecordingSkinEngine* skin = nullptr; // owned by the window
 
     Fixture()
     {
@@ -51,6 +53,9 @@ struct Fixture {
         form = std::make_unique<Form1>(
             services, [this] { return draw; }, [this] { ++closes; });
         form->setProgramFolder(drive.makeFolder(QStringLiteral("prog")));
+        auto engine = std::make_unique<RecordingSkinEngine>();
+        skin = engine.get();
+        form->setSkinEngine(std::move(engine));
     }
     QString file(const QString& name, const QByteArray& bytes) const
     {
@@ -248,7 +253,7 @@ void TestForm1::startUpWithoutCompanionFiles()
                             "line to right and out of window to reveal full names."));
 
     // No skin: white window and frame, the engine untouched, nothing shown.
-    QVERIFY(form.skinFramework().calls().empty());
+    QVERIFY(f.skin->calls().empty());
     QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(form.frame6()->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(form.styleSheet().isEmpty());
@@ -310,10 +315,10 @@ void TestForm1::skinApplied()
     Fixture f;
     const QByteArray sheet = "QPushButton { color: rgb(1, 2, 3); }";
     f.file(QStringLiteral("x\\o.cjs"), sheet);
-    Platform::SkinEngine& engine = f.form->skinFramework();
+    RecordingSkinEngine& engine = *f.skin;
     QColor windowAtLoad, frameAtLoad;
-    engine.onCall = [&](const Platform::SkinEngine::Call& c) {
-        if (c.id == Platform::SkinEngine::LoadSkinId) {
+    engine.onCall = [&](const RecordingSkinEngine::Call& c) {
+        if (c.id == RecordingSkinEngine::LoadSkinId) {
             windowAtLoad = f.form->palette().color(QPalette::Window);
             frameAtLoad = f.form->frame6()->palette().color(QPalette::Window);
         }
@@ -351,8 +356,8 @@ void TestForm1::skinThatCannotBeLoaded()
     Fixture f;
     f.file(QStringLiteral("x\\o.cjs"), "QWidget {}");
     // The engine refuses the file as it starts loading it.
-    f.form->skinFramework().onCall = [](const Platform::SkinEngine::Call& c) {
-        if (c.id == Platform::SkinEngine::LoadSkinId)
+    f.skin->onCall = [](const RecordingSkinEngine::Call& c) {
+        if (c.id == RecordingSkinEngine::LoadSkinId)
             throw Platform::FsError::permissionDenied();
     };
 
@@ -367,7 +372,7 @@ void TestForm1::skinThatCannotBeLoaded()
     QCOMPARE(boxes[0].title, QStringLiteral("Application Error"));
     QCOMPARE(boxes[0].icon, Platform::WindowServices::Icon::Warning);
     // The rest of the skin is abandoned; start-up goes on.
-    QCOMPARE(f.form->skinFramework().calls().size(), size_t(1));
+    QCOMPARE(f.skin->calls().size(), size_t(1));
     QVERIFY(f.form->styleSheet().isEmpty());
     QCOMPARE(f.form->windowTitle(), kCaption);
     QCOMPARE(f.form->listView()->columnWidth(0), 467);
