@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The per-user settings store: text values addressed by application name,
@@ -17,6 +19,10 @@ inline constexpr char16_t kFalseText[] = u"False";
 // whole file) is absent or cannot be read. Never fails and creates nothing.
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue);
+
+// Every key of a section with its value, in the store's order; empty when
+// the section (or the whole file) is absent or cannot be read.
+QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section);
 
 // Stores the value exactly as given (any characters, blanks and line breaks
 // included), replacing an earlier one. Throws Platform::FsError (70
