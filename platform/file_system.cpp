@@ -218,7 +218,7 @@ std::vector<DirEntry> listFolder(const QString& path)
             }
         }
         Keyed k;
-        k.entry.name = QFile::decodeName(n);
+        k.entry.name = decodeHostName(n);
         k.entry.isFolder = folder;
         // A name that does not survive the trip through Unicode names
         // another file, or none, when the path is built from it again.
