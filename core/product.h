@@ -4,10 +4,6 @@
 namespace Product {
 
 inline constexpr char16_t kName[] = u"Brimwell";
-// The settings store: the file ~/.config/<app>.ini and the section that
-// holds the program's keys.
-inline constexpr char16_t kSettingsApp[] = u"Quillfen";
-inline constexpr char16_t kSettingsSection[] = u"Brimwell";
 // What the error report names before the window or module.
 inline constexpr char16_t kReportPrefix[] = u"Brimwell2021/08/31";
 // The sub-folder walk's reports carry this older prefix.

@@ -2,7 +2,6 @@
 
 #include "core/error_trap.h"
 #include "core/path_helpers.h"
-#include "core/product.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
 #include "platform/file_system.h"
@@ -22,8 +21,8 @@ namespace {
 
 using Platform::WindowServices;
 
-const QString kApp = QString::fromUtf16(Product::kSettingsApp);
-const QString kSection = QString::fromUtf16(Product::kSettingsSection);
+const QString kApp = QString::fromUtf16(Platform::kSettingsApp);
+const QString kSection = QString::fromUtf16(Platform::kSettingsSection);
 constexpr int kSkippedAttributes = Platform::Fs::Attr::Hidden | Platform::Fs::Attr::Archive; // 34
 
 QString badNameNotice(const QString& path)

@@ -196,8 +196,17 @@ namespace {
 int openRegularFile(const QString& path, qsizetype& size)
 {
     const QByteArray host = hostPathOrThrow(path);
-    // O_NONBLOCK: opening a pipe with no writer must not wait for one.
-    const int fd = ::open(host.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opening a device or a pipe can have effects of its own (or wait), so
+    // the type is known before anything is opened.
+    struct stat before {};
+    int fd = -1;
+    if (::stat(host.constData(), &before) == 0) {
+        if (!S_ISREG(before.st_mode))
+            throw FsError::accessError();
+        // O_NONBLOCK: should the name have become a pipe since, opening it
+        // must not wait for a writer.
+        fd = ::open(host.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) {
@@ -316,7 +325,7 @@ std::vector<DirEntry> listFolder(const QString& path)
             }
         }
         Keyed k;
-        k.entry.name = QFile::decodeName(n);
+        k.entry.name = decodeHostName(n);
         k.entry.isFolder = folder;
         k.entry.folder = id;
         // A name that does not survive the trip through Unicode names

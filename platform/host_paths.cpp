@@ -1,11 +1,17 @@
 #include "platform/host_paths.h"
 
+#include "platform/drive_map.h"
 #include "platform/fs_error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
 
+#include <cerrno>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -40,27 +46,70 @@ QString stripTrailingSpacesAndDots(const QString& name)
     return name.left(n);
 }
 
-QString currentDirectory()
+// nullopt when the current directory has been removed (or cannot be named).
+std::optional<QString> currentDirectory()
 {
     QByteArray buf(4096, '\0');
     while (::getcwd(buf.data(), size_t(buf.size())) == nullptr) {
         if (errno != ERANGE)
-            return QStringLiteral("/");
+            return std::nullopt;
         buf.resize(buf.size() * 2);
     }
-    return QFile::decodeName(buf.constData());
+    return decodeHostName(buf.constData());
+}
+
+QString withoutTrailingSlashes(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+// The user's own home: $HOME, or the password database's when HOME is unset
+// or empty (QDir::homePath() would give "/" there). "" when there is none.
+QString userHome()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        const passwd* pw = ::getpwuid(::getuid());
+        if (pw && pw->pw_dir)
+            home = decodeHostName(pw->pw_dir);
+    }
+    if (!home.startsWith(u'/'))
+        return QString();
+    return withoutTrailingSlashes(home);
+}
+
+// The host folder a drive letter stands for; "" for a missing drive.
+QString driveFolder(char16_t drive)
+{
+    if (const std::optional<QString> mapped = mappedDriveFolder(drive))
+        return *mapped;
+    if (drive == u'C')
+        return userHome();
+    if (drive == u'Z')
+        return QStringLiteral("/");
+    return QString();
+}
+
+bool isFolderOnHost(const QString& folder)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
 
+QString decodeHostName(const QByteArray& name)
+{
+    // QFile::decodeName drops a leading byte-order mark; a host name keeps it.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(name);
+}
+
 QString homeFolder()
 {
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        home = QDir::homePath();
-    while (home.size() > 1 && home.endsWith(u'/'))
-        home.chop(1);
-    return home;
+    return driveFolder(u'C');
 }
 
 HostPath toHostPath(const QString& programPath, PathPurpose purpose)
@@ -86,23 +135,19 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
     QStringView rest;
     bool relative = false;
     if (p.size() >= 2 && p[1] == u':' && p[0].unicode() < 128 && p[0].isLetter()) {
-        const char16_t drive = p[0].toUpper().unicode();
-        if (drive == u'C') {
-            base = homeFolder();
-        } else if (drive == u'Z') {
-            base = QStringLiteral("/");
-        } else {
-            result.error = ErrorNumber::PathNotFound;
-            return result;
-        }
+        base = driveFolder(p[0].toUpper().unicode());
         rest = QStringView(p).mid(2);
     } else if (p.startsWith(u'\\')) {
-        base = homeFolder();
+        base = driveFolder(u'C');
         rest = QStringView(p).mid(1);
     } else {
-        base = currentDirectory();
+        base = currentDirectory().value_or(QString());
         rest = QStringView(p);
         relative = true;
+    }
+    if (base.isEmpty()) {
+        result.error = ErrorNumber::PathNotFound;
+        return result;
     }
 
     QStringList segments;
@@ -130,6 +175,13 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
     }
 
     result.isRoot = !relative && segments.isEmpty();
+    // A drive whose folder is missing is a missing drive: its root is never
+    // made, nor anything below it.
+    if (!relative && (create || result.isRoot) && base != u'/' && !isFolderOnHost(base)) {
+        result.error = ErrorNumber::PathNotFound;
+        result.isRoot = false;
+        return result;
+    }
     QString host = base;
     for (const QString& s : segments) {
         if (!host.endsWith(u'/'))
@@ -159,23 +211,42 @@ QByteArray hostPathOrThrow(const QString& programPath, PathPurpose purpose)
 QString fromHostPath(const QString& hostPath)
 {
     QString abs = hostPath;
-    if (!abs.startsWith(u'/'))
-        abs = currentDirectory() + u'/' + abs;
+    if (!abs.startsWith(u'/')) {
+        const std::optional<QString> cwd = currentDirectory();
+        if (!cwd)
+            return QString();
+        abs = *cwd + u'/' + abs;
+    }
     abs = QDir::cleanPath(abs);
     if (abs.contains(u'\\'))
         return QString();
-    const QString home = homeFolder();
-    QString rest;
-    QString drive;
-    if (home != QLatin1String("/") && (abs == home || abs.startsWith(home + u'/'))) {
-        drive = QStringLiteral("C:\\");
-        rest = abs.mid(home.size() + 1);
-    } else {
-        drive = QStringLiteral("Z:\\");
-        rest = abs.mid(1);
+    // The drive whose folder is the longest one holding the path; on a tie
+    // the first letter. An unmapped C: whose home is "/" claims nothing.
+    char16_t best = 0;
+    QString bestFolder;
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        const std::optional<QString> mapped = mappedDriveFolder(letter);
+        QString folder;
+        if (mapped)
+            folder = *mapped;
+        else if (letter == u'C' && userHome() != u'/')
+            folder = userHome();
+        else if (letter == u'Z')
+            folder = QStringLiteral("/");
+        if (folder.isEmpty() || (best && folder.size() <= bestFolder.size()))
+            continue;
+        if (abs == folder || folder == u'/' || abs.startsWith(folder + u'/')) {
+            best = letter;
+            bestFolder = folder;
+        }
     }
+    if (!best)
+        return QString();
+    QString rest = abs.mid(bestFolder.size());
+    if (rest.startsWith(u'/'))
+        rest.remove(0, 1);
     rest.replace(u'/', u'\\');
-    return drive + rest;
+    return QChar(best) + QLatin1String(":\\") + rest;
 }
 
 bool isDriveRoot(const QString& programPath)

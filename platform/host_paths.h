@@ -5,7 +5,9 @@
 
 // The one place that turns the program's Windows notation (C:\test\a) into
 // host paths and back. Drive C: is the user's home folder, Z: is the host's
-// root, every other letter is a missing drive, UNC paths are unsupported.
+// root, letters mapped in the settings group [Drives] are their folders (C:
+// and Z: too, when mapped), every other letter is a missing drive, UNC paths
+// are unsupported.
 namespace Platform {
 
 enum class PathPurpose {
@@ -21,17 +23,24 @@ struct HostPath {
 
 // Never throws. `.` and `..` are resolved on the text and never climb above
 // the drive's root (or, for a relative path, above the current directory).
+// A drive whose folder does not exist fails with 76 for its root and for
+// creation; so does a relative path once the current directory is gone.
 HostPath toHostPath(const QString& programPath, PathPurpose purpose = PathPurpose::Probe);
 
 // The same, throwing the FsError that the failure maps to.
 QByteArray hostPathOrThrow(const QString& programPath, PathPurpose purpose = PathPurpose::Probe);
 
-// A host path in program notation: under $HOME gives C:\..., anything else
-// Z:\... . "" when the host path cannot be expressed (a name holding "\").
+// A host path in program notation: the drive whose folder holds it (the
+// longest such folder wins), so under $HOME gives C:\..., anything else
+// Z:\... . "" when the host path cannot be expressed (a name holding "\",
+// no drive holding it, a relative path without a current directory).
 QString fromHostPath(const QString& hostPath);
 
-// The folder that drive C: stands for.
+// The folder that drive C: stands for; "" when there is none.
 QString homeFolder();
+
+// A host file name as text, a leading byte-order mark kept.
+QString decodeHostName(const QByteArray& name);
 
 // True for C:\, C:, Z:\ and the like (a drive that exists here).
 bool isDriveRoot(const QString& programPath);

@@ -3,13 +3,17 @@
 #include "platform/fs_error.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Platform {
@@ -53,6 +57,65 @@ bool isUsableStore(const QByteArray& hostFile)
     return S_ISREG(st.st_mode);
 }
 
+// QSettings waits for its lock file without end, and a lock it cannot parse
+// counts as stale only after 30 s. So the lock is looked at first: a lock
+// whose owner is gone, or that holds no owner at all, is taken over at once;
+// one held by a running program is waited for a short while; anything else
+// standing there (a folder, a link) is not ours to remove and fails the
+// write. Returns false when the write must not go ahead.
+bool lockIsFree(const QString& file)
+{
+    using namespace std::chrono;
+    const QString lockName = file + QLatin1String(".lock");
+    const QByteArray hostLock = QFile::encodeName(lockName);
+    constexpr auto kWait = milliseconds(2000);
+    constexpr auto kPoll = milliseconds(20);
+    const auto deadline = steady_clock::now() + kWait;
+    ino_t unreadable = 0; // a lock seen once without an owner
+    for (;;) {
+        struct stat st {};
+        if (::lstat(hostLock.constData(), &st) != 0)
+            return errno == ENOENT;
+        if (!S_ISREG(st.st_mode))
+            return false;
+        QLockFile lock(lockName);
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (!lock.getLockInfo(&pid, &host, &app)) {
+            // A writer fills its lock right after making it: one that stays
+            // without an owner was left behind.
+            if (unreadable == st.st_ino) {
+                ::unlink(hostLock.constData());
+                continue;
+            }
+            unreadable = st.st_ino;
+        } else if (lock.tryLock(0)) {
+            lock.unlock(); // its owner was gone: taken over and let go again
+            return true;
+        } else if (lock.error() != QLockFile::LockFailedError) {
+            return false;
+        }
+        if (steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+// A stored value as text; nullopt when there is none.
+std::optional<QString> valueText(const QVariant& v)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    // Only a hand-edited file holds an unquoted list; give its parts back
+    // as they were written.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1String(", "));
+    if (!v.canConvert<QString>())
+        return std::nullopt;
+    return v.toString();
+}
+
 } // namespace
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
@@ -62,16 +125,22 @@ QString GetSetting(const QString& appName, const QString& section, const QString
     if (!isUsableStore(QFile::encodeName(file)))
         return defaultValue;
     const QSettings settings(file, QSettings::IniFormat);
-    const QVariant v = settings.value(settingsKey(section, key));
-    if (!v.isValid())
-        return defaultValue;
-    // Only a hand-edited file holds an unquoted list; give its parts back
-    // as they were written.
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1String(", "));
-    if (!v.canConvert<QString>())
-        return defaultValue;
-    return v.toString();
+    return valueText(settings.value(settingsKey(section, key))).value_or(defaultValue);
+}
+
+QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section)
+{
+    QList<QPair<QString, QString>> all;
+    const QString file = storeFile(appName);
+    if (!isUsableStore(QFile::encodeName(file)))
+        return all;
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(section);
+    for (const QString& key : settings.childKeys()) {
+        if (const auto text = valueText(settings.value(key)))
+            all.append({key, *text});
+    }
+    return all;
 }
 
 void SaveSetting(const QString& appName, const QString& section, const QString& key,
@@ -84,6 +153,8 @@ void SaveSetting(const QString& appName, const QString& section, const QString& 
     struct stat before {};
     const bool existed = ::stat(hostFile.constData(), &before) == 0;
 
+    if (!lockIsFree(file))
+        throw writeFailure(file);
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(settingsKey(section, key), value);
     settings.sync();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The per-user settings store: text values addressed by application name,
@@ -9,6 +11,11 @@
 // the process at any moment loses nothing written.
 namespace Platform {
 
+// This program's settings: the application name that names its file
+// (Quillfen.ini) and the section of the program's own keys.
+inline constexpr char16_t kSettingsApp[] = u"Quillfen";
+inline constexpr char16_t kSettingsSection[] = u"Brimwell";
+
 // The text a read returns for the Boolean false; callers pass it as the
 // default where the program reads a Boolean default.
 inline constexpr char16_t kFalseText[] = u"False";
@@ -17,6 +24,10 @@ inline constexpr char16_t kFalseText[] = u"False";
 // whole file) is absent or cannot be read. Never fails and creates nothing.
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue);
+
+// Every key of a section with its value, in the store's order; empty when
+// the section (or the whole file) is absent or cannot be read.
+QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section);
 
 // Stores the value exactly as given (any characters, blanks and line breaks
 // included), replacing an earlier one. Throws Platform::FsError (70

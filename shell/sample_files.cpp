@@ -1,7 +1,6 @@
 #include "shell/sample_files.h"
 
 #include "core/path_helpers.h"
-#include "core/product.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
@@ -14,8 +13,8 @@ namespace SampleFiles {
 
 namespace {
 
-const QString kApp = QString::fromUtf16(Product::kSettingsApp);
-const QString kSection = QString::fromUtf16(Product::kSettingsSection);
+const QString kApp = QString::fromUtf16(Platform::kSettingsApp);
+const QString kSection = QString::fromUtf16(Platform::kSettingsSection);
 const QString kSnapshot = QStringLiteral("Snapshot");
 
 bool inCodePage(QChar c)

@@ -4,6 +4,8 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/fs_error.h"
+#include "platform/host_paths.h"
+#include "platform/ui/cursor_file.h"
 #include "platform/window_services.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPixmap>
 
 namespace {
 
@@ -208,10 +209,15 @@ void ListView1::removeSelected()
 
 void ListView1::showDragCursor()
 {
-    QPixmap image;
-    if (!image.load(m_programFolder + QStringLiteral("/drag.ico")))
+    // Through the reader that refuses pipes and devices, as HAND-M.CUR is.
+    const QString folder = Platform::fromHostPath(m_programFolder);
+    if (folder.isEmpty())
         return;
-    viewport()->setCursor(QCursor(image));
+    try {
+        viewport()->setCursor(Platform::loadCursorFile(folder + QStringLiteral("\\drag.ico")));
+    } catch (const Platform::FsError&) {
+        // No picture, no drag pointer.
+    }
 }
 
 void ListView1::mousePressEvent(QMouseEvent* event)

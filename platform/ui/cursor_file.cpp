@@ -1,11 +1,10 @@
 #include "platform/ui/cursor_file.h"
 
 #include "platform/file_system.h"
+#include "platform/fs_error.h"
 
 #include <QPixmap>
 #include <QtEndian>
-
-#include <stdexcept>
 
 namespace Platform {
 
@@ -14,7 +13,7 @@ QCursor loadCursorFile(const QString& path)
     const QByteArray bytes = Fs::readFile(path);
     QPixmap image;
     if (!image.loadFromData(bytes, "ICO") && !image.loadFromData(bytes))
-        throw std::runtime_error("Invalid picture");
+        throw FsError(ErrorNumber::InvalidPicture, QStringLiteral("Invalid picture"));
 
     // A cursor file (type 2) keeps its hot spot in the first directory
     // entry, where an icon file keeps planes and bit count.

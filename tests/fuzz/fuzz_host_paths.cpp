@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (purpose == PathPurpose::Create && h.path != base) {
             const QByteArray prefix = base.endsWith('/') ? base : base + '/';
             for (const QByteArray& seg : h.path.mid(prefix.size()).split('/')) {
-                if (!validCreatedName(QFile::decodeName(seg)))
+                if (!validCreatedName(Platform::decodeHostName(seg)))
                     Fuzz::fail("a created name breaks the Windows name rules", path);
             }
         }

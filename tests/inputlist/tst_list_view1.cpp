@@ -11,6 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 std::vector<QString> toVector(const QStringList& l)
@@ -523,6 +530,7 @@ void TestListView1::dragCursor_data()
     QTest::newRow("drag.ico") << QStringLiteral("ours");
     QTest::newRow("missing") << QStringLiteral("missing");
     QTest::newRow("broken") << QStringLiteral("broken");
+    QTest::newRow("pipe") << QStringLiteral("pipe");
 }
 
 void TestListView1::dragCursor()
@@ -539,12 +547,36 @@ void TestListView1::dragCursor()
         QFile f(target);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("\0\0\1\0\1\0not an icon", 17);
+    } else if (icon == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     }
     Fixture f({QStringLiteral("a"), QStringLiteral("b")});
     QVERIFY(f.exposed());
     f.view.setProgramFolder(programFolder.path());
 
+    // A reader stuck opening the pipe is let go by a writer, and the test
+    // learns that the pipe was opened at all.
+    std::atomic<bool> pressed = false;
+    std::atomic<bool> pipeOpened = false;
+    std::thread rescuer;
+    if (icon == QLatin1String("pipe")) {
+        rescuer = std::thread([&] {
+            const QByteArray fifo = QFile::encodeName(target);
+            while (!pressed) {
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    pipeOpened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
     f.press(f.row(1));
+    pressed = true;
+    if (rescuer.joinable())
+        rescuer.join();
+    QVERIFY(!pipeOpened);
     if (icon == QLatin1String("ours")) {
         QVERIFY(f.vp()->testAttribute(Qt::WA_SetCursor));
         QCOMPARE(f.vp()->cursor().shape(), Qt::BitmapCursor);

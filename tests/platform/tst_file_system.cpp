@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ private slots:
     void listFolderKnowsRegularFiles();
     void isFolder_data();
     void isFolder();
+    void specialFilesAreNotOpened_data();
+    void specialFilesAreNotOpened();
+    void listedNamesKeepByteOrderMark();
 };
 
 // Setting up: C:\file is a file, C:\dir a folder.
@@ -251,6 +255,62 @@ void TstFileSystem::isFolder()
     } catch (const Platform::FsError&) {
     }
     QCOMPARE((bits & Fs::Attr::Directory) != 0, folder);
+}
+
+// A pipe (directly or through a link) is refused from its type alone: it is
+// never opened, which an inotify watch on it would see.
+void TstFileSystem::specialFilesAreNotOpened_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("pipe") << false;
+    QTest::newRow("link to a pipe") << true;
+}
+
+void TstFileSystem::specialFilesAreNotOpened()
+{
+    QFETCH(bool, link);
+    TestDrive drive;
+    const QByteArray fifo = QFile::encodeName(drive.host("p"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    if (link)
+        QCOMPARE(::symlink(fifo.constData(), QFile::encodeName(drive.host("l")).constData()), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, fifo.constData(), IN_OPEN) >= 0);
+
+    const QString path = link ? QStringLiteral("C:\\l") : QStringLiteral("C:\\p");
+    QCOMPARE(errorOf([&] { Fs::readFile(path); }), 75);
+    QCOMPARE(errorOf([&] {
+                 Fs::readFileInPieces(
+                     path, [](qsizetype) {}, [](const char*, qsizetype) {});
+             }),
+             75);
+    char events[4096];
+    QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
+    QCOMPARE(errno, EAGAIN);
+}
+
+// A name starting with U+FEFF is its own name, beside the one without it.
+void TstFileSystem::listedNamesKeepByteOrderMark()
+{
+    TestDrive drive;
+    const QString bom(QChar(0xFEFF));
+    drive.writeFile("a.txt", "1");
+    drive.writeFile(bom + "a.txt", "2");
+    drive.makeFolder(bom + "sub");
+    const auto entries = Fs::listFolder("C:\\");
+    QStringList names;
+    for (const Fs::DirEntry& e : entries) {
+        names << e.name;
+        if (e.name == bom + "a.txt")
+            QVERIFY(e.knownRegularFile);
+        if (e.name == bom + "sub")
+            QVERIFY(e.isFolder);
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{"a.txt", bom + "a.txt", bom + "sub"}));
+    QCOMPARE(Fs::readFile("C:\\" + bom + "a.txt"), QByteArray("2"));
 }
 
 QTEST_GUILESS_MAIN(TstFileSystem)

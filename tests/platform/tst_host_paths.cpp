@@ -1,10 +1,16 @@
+#include "platform/file_system.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
 #include "support/test_drive.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+
+#include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
 
 using Platform::PathPurpose;
 
@@ -21,7 +27,36 @@ private slots:
     void fromHost();
     void driveRoots_data();
     void driveRoots();
+    void driveCWithoutHome_data();
+    void driveCWithoutHome();
+    void homeNamingMissingFolderIsMissingDrive();
+    void relativeWithoutCurrentDirectory();
+    void hostNamesKeepByteOrderMark();
 };
+
+namespace {
+
+// The helper mode: translates one path in a process whose environment and
+// user the test chooses and, when asked, tries to create it; prints
+// "<probe error> <probe host path>|<create error>".
+int childMain(const char* programPath, bool create)
+{
+    const QString path = QString::fromUtf8(programPath);
+    const Platform::HostPath h = Platform::toHostPath(path);
+    int created = 0;
+    try {
+        if (create)
+            Platform::Fs::createFolder(path);
+    } catch (const Platform::FsError& e) {
+        created = e.number();
+    }
+    const QByteArray out =
+        QByteArray::number(h.error) + ' ' + h.path + '|' + QByteArray::number(created);
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
+
+} // namespace
 
 // Expected host paths use "~" for drive C:'s folder.
 void TstHostPaths::toHost_data()
@@ -170,5 +205,131 @@ void TstHostPaths::driveRoots()
     QCOMPARE(Platform::isDriveRoot(program), root);
 }
 
-QTEST_GUILESS_MAIN(TstHostPaths)
+// HOME unset or empty: the password database's home, never "/"; a user
+// without one has no drive C: at all, and one whose home is missing gets
+// nothing created there.
+void TstHostPaths::driveCWithoutHome_data()
+{
+    QTest::addColumn<QString>("home"); // "unset", "empty"
+    QTest::addColumn<int>("uid");      // -1: this user
+    QTest::addColumn<bool>("hasHome"); // the password database names one
+    QTest::addColumn<int>("created");  // what creating gives; -1: not tried
+    QTest::newRow("unset") << "unset" << -1 << true << -1;
+    QTest::newRow("empty") << "empty" << -1 << true << -1;
+    // nobody's home is /nonexistent.
+    QTest::newRow("unset, home missing") << "unset" << 65534 << true << 76;
+    QTest::newRow("empty, home missing") << "empty" << 65534 << true << 76;
+    QTest::newRow("unset, no password entry") << "unset" << 54321 << false << 76;
+}
+
+void TstHostPaths::driveCWithoutHome()
+{
+    QFETCH(QString, home);
+    QFETCH(int, uid);
+    QFETCH(bool, hasHome);
+    QFETCH(int, created);
+    TestDrive drive; // the child's settings store: an empty folder
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HOME"));
+    if (home == QLatin1String("empty"))
+        env.insert(QStringLiteral("HOME"), QString());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), drive.hostRoot());
+    // The run's own folder: "\\tmp" below a home of "/" would be /tmp.
+    const QString name = QStringLiteral("brimwell-no-home-%1").arg(::getpid());
+    const auto cleanUp = qScopeGuard([&] { QDir(QStringLiteral("/tmp")).rmdir(name); });
+    // Creation only where there is no home to create in: the real one is
+    // never touched.
+    QStringList args{created >= 0 ? QStringLiteral("--create-child")
+                                  : QStringLiteral("--translate-child"),
+                     QStringLiteral("C:\\tmp\\") + name};
+    QString program = QCoreApplication::applicationFilePath();
+    if (uid >= 0) {
+        if (::geteuid() != 0)
+            QSKIP("another user's rows need root (CI runs as root)");
+        args = QStringList{QStringLiteral("--reuid=%1").arg(uid),
+                           QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups"),
+                           program} +
+               args;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QStringLiteral("/"));
+    child.start(program, args);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(u'|');
+    QCOMPARE(out.size(), 2);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/") + name));
+    if (hasHome) {
+        const passwd* pw = ::getpwuid(uid >= 0 ? uid_t(uid) : ::getuid());
+        QVERIFY(pw && pw->pw_dir);
+        const QString pwHome = QFile::decodeName(pw->pw_dir);
+        QVERIFY(pwHome != QLatin1String("/"));
+        QCOMPARE(out[0], QStringLiteral("0 %1/tmp/%2").arg(pwHome, name));
+    } else {
+        QCOMPARE(out[0], QStringLiteral("76 "));
+    }
+    QCOMPARE(out[1].toInt(), qMax(created, 0));
+}
+
+// A drive's root is never made: with HOME naming a missing folder neither it
+// nor anything below it is created.
+void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
+{
+    TestDrive drive;
+    const QString gone = drive.outside() + QStringLiteral("/gone");
+    qputenv("HOME", QFile::encodeName(gone));
+    for (const QString& path : {QStringLiteral("C:\\"), QStringLiteral("C:"),
+                                QStringLiteral("C:\\a"), QStringLiteral("\\a\\b")}) {
+        try {
+            Platform::Fs::createFolder(path);
+            QFAIL(qPrintable(path + QStringLiteral(" was created")));
+        } catch (const Platform::FsError& e) {
+            QCOMPARE(e.number(), 76);
+        }
+        QVERIFY(!QFile::exists(gone));
+    }
+    QVERIFY(!Platform::isDriveRoot(QStringLiteral("C:\\")));
+    QCOMPARE(Platform::toHostPath(QStringLiteral("C:\\"), PathPurpose::Probe).error, 76);
+}
+
+void TstHostPaths::relativeWithoutCurrentDirectory()
+{
+    TestDrive drive;
+    const QString cwd = drive.makeFolder("work");
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd));
+    QVERIFY(QDir().rmdir(cwd));
+    const auto probe = Platform::toHostPath("rel\\x");
+    const auto create = Platform::toHostPath("rel", PathPurpose::Create);
+    const QString back = Platform::fromHostPath("rel/x");
+    QDir::setCurrent(old);
+    QCOMPARE(probe.error, 76);
+    QVERIFY(probe.path.isEmpty());
+    QCOMPARE(create.error, 76);
+    QCOMPARE(back, QString());
+}
+
+void TstHostPaths::hostNamesKeepByteOrderMark()
+{
+    const QString bom(QChar(0xFEFF));
+    QCOMPARE(Platform::decodeHostName("\xEF\xBB\xBF"
+                                      "a.txt"),
+             bom + QStringLiteral("a.txt"));
+    QCOMPARE(Platform::decodeHostName("\xEF\xBB\xBF"), bom);
+    QCOMPARE(Platform::decodeHostName("a\xEF\xBB\xBF"), QStringLiteral("a") + bom);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--translate-child") == 0)
+        return childMain(argv[2], false);
+    if (argc == 3 && qstrcmp(argv[1], "--create-child") == 0)
+        return childMain(argv[2], true);
+    QCoreApplication app(argc, argv);
+    TstHostPaths tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_host_paths.moc"

@@ -3,11 +3,15 @@
 #include "support/test_drive.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +48,20 @@ int childMain(int argc, char** argv)
     return 0;
 }
 
+// The helper mode for a lock: one write, printing "ok" or "error <number>".
+int saveChildMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QByteArray out = "ok";
+    try {
+        Platform::SaveSetting(kApp, kSection, app.arguments().at(2), app.arguments().at(3));
+    } catch (const Platform::FsError& e) {
+        out = "error " + QByteArray::number(e.number());
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}
+
 } // namespace
 
 class TstSettingsStore : public QObject {
@@ -60,6 +78,8 @@ private slots:
     void unwritableCorruptedStoreThrows();
     void corruptedStoreReadsDefaults_data();
     void corruptedStoreReadsDefaults();
+    void leftLockIsNeverWaitedForLong_data();
+    void leftLockIsNeverWaitedForLong();
 };
 
 void TstSettingsStore::absentValueReadsDefaultAndCreatesNothing()
@@ -213,8 +233,76 @@ void TstSettingsStore::corruptedStoreReadsDefaults()
     QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("doc"));
 }
 
+// What stands where the store's lock file goes: a lock left without an
+// owner is taken over at once, anything else fails the write after a short
+// wait; the write never hangs.
+void TstSettingsStore::leftLockIsNeverWaitedForLong_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("folder") << "folder"
+                            << "error 75";
+    QTest::newRow("dangling link") << "dangling link"
+                                   << "error 75";
+    QTest::newRow("empty file") << "empty file"
+                                << "ok";
+    QTest::newRow("file without an owner") << "garbage"
+                                           << "ok";
+    QTest::newRow("owner gone") << "owner gone"
+                                << "ok";
+    QTest::newRow("owner running") << "owner running"
+                                   << "error 75";
+}
+
+void TstSettingsStore::leftLockIsNeverWaitedForLong()
+{
+    QFETCH(QString, lock);
+    QFETCH(QString, result);
+    TestDrive drive;
+    Platform::SaveSetting(kApp, kSection, "Extension", "txt");
+    const QString lockPath = storePath(drive) + QStringLiteral(".lock");
+    std::optional<QLockFile> held;
+    if (lock == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(lockPath));
+    } else if (lock == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(drive.outside() + QStringLiteral("/nowhere"), lockPath));
+    } else if (lock == QLatin1String("empty file")) {
+        drive.writeFile(".config/Quillfen.ini.lock", "");
+    } else if (lock == QLatin1String("garbage")) {
+        drive.writeFile(".config/Quillfen.ini.lock", "not a lock\n");
+    } else if (lock == QLatin1String("owner gone")) {
+        // A process id above the kernel's limit never runs.
+        drive.writeFile(".config/Quillfen.ini.lock",
+                        "99999999\nbrimwell\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    } else {
+        held.emplace(lockPath);
+        QVERIFY(held->tryLock(0));
+    }
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--save-child", "Extension", "doc"});
+    if (!child.waitForFinished(20000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL("the write waited for the lock without end");
+    }
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), result);
+    const bool written = result == QLatin1String("ok");
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", ""),
+             written ? QStringLiteral("doc") : QStringLiteral("txt"));
+    if (written)
+        QVERIFY(!QFileInfo::exists(lockPath));
+    else if (lock == QLatin1String("folder"))
+        QVERIFY(QFileInfo(lockPath).isDir());
+    else if (lock == QLatin1String("dangling link"))
+        QVERIFY(QFileInfo(lockPath).isSymLink() &&
+                !QFileInfo::exists(drive.outside() + "/nowhere"));
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--save-child") == 0)
+        return saveChildMain(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], "--settings-child") == 0)
         return childMain(argc, argv);
     QCoreApplication app(argc, argv);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Drive letters mapped to host folders in the settings group [Drives]
+// (S=/mnt/share), in the same store as the program's other settings. The
+// table is read once, at the first path translation, and only read.
+namespace Platform {
+
+// The host folder a letter is mapped to: nullopt when the letter is not
+// mapped, "" when its mapping cannot name a folder (empty or relative), so
+// the letter is a missing drive. `letter` is an upper-case A-Z.
+std::optional<QString> mappedDriveFolder(char16_t letter);
+
+// Reads the table again from the store where the environment points now.
+void reloadDriveMap();
+
+// The keys of [Drives] that name no usable folder (not a single letter,
+// empty, relative, missing or not a folder), as read by the last load.
+QStringList driveMapProblems();
+
+} // namespace Platform
