@@ -61,8 +61,14 @@ bool passesFirstLineTest(const QString& line)
 // error report and the run goes on. A test whose step fails counts as passed,
 // so each test's result starts out as the answer that takes its branch.
 void runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                 bool& busy)
+                 bool& busy, const RunProgress* progress)
 {
+    RunCounts counts;
+    const auto report = [&] {
+        if (progress && progress->update)
+            progress->update(counts);
+    };
+
     ErrorTrap trap(services, QStringLiteral("Form1.PushButton2_Click"));
 
     bool wasBusy = true;
@@ -91,6 +97,8 @@ void runCreation(const std::vector<QString>& entries, Platform::WindowServices& 
             // A file that cannot be read adds nothing; the next entry follows.
             if (!trap.step(116, [&] { lines = RFTSFSO::ReadLines(path); }))
                 continue;
+            counts.linesRead += qint64(lines.size());
+            report();
 
             bool startsWithDrive = true;
             trap.step(118, [&] { startsWithDrive = passesFirstLineTest(lines.front()); });
@@ -118,7 +126,10 @@ void runCreation(const std::vector<QString>& entries, Platform::WindowServices& 
         bool stopped = true;
         trap.step(154, [&] { stopped = stop; });
         if (!stopped) {
+            counts.foldersToDo = qint64(pending.size());
             for (QString& folder : pending) {
+                ++counts.foldersDone;
+                report();
                 trap.step(160, [&] { removeAll(folder, u'/'); });
                 trap.step(162, [&] { removeAll(folder, u'?'); });
                 trap.step(164, [&] { removeAll(folder, u'<'); });

@@ -4,9 +4,21 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace Core {
+
+// What a run has got through so far, for a progress display.
+struct RunCounts {
+    qint64 linesRead = 0;
+    qint64 foldersDone = 0; // folders looked at for creation, of foldersToDo
+    qint64 foldersToDo = 0;
+};
+// Called after each list file read and after each folder; cheap calls only.
+struct RunProgress {
+    std::function<void(const RunCounts&)> update;
+};
 
 // The run of "Start Creating Folders" (Form1.PushButton2_Click), without the
 // window: reads every list file of `entries` (program-notation paths), and
@@ -15,8 +27,8 @@ namespace Core {
 // "No files added." and "Done." for an empty list); a list file whose first
 // line does not start with a drive shows the help message instead and stops
 // the run before any folder is made. Does nothing while `busy` is set; sets
-// it for the length of the run.
+// it for the length of the run. `progress`, when given, hears of each step.
 void runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                 bool& busy);
+                 bool& busy, const RunProgress* progress = nullptr);
 
 } // namespace Core
