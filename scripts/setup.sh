@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils xclip
   clang libclang-rt-14-dev
   libbenchmark-dev
-  appstream desktop-file-utils dpkg-dev file
+  appstream desktop-file-utils dpkg-dev file lintian
 )
 
 missing=()
