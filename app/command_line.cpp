@@ -15,7 +15,10 @@ void describe(QCommandLineParser& parser)
     parser.setApplicationDescription(
         QStringLiteral("Creates many folders at once from plain text list files.\n"
                        "Without --create, opens the window and adds each FILE to its list."));
-    parser.addHelpOption();
+    // Not addHelpOption(): its --help-all offers Qt's own options, which are
+    // not taken here, as the command line is read before Qt's is.
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help.")));
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
         kCreate, QStringLiteral("Create the folders the FILEs name, without a window; every "
@@ -39,7 +42,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return result;
     }
     result.files = parser.positionalArguments();
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(QStringLiteral("help"))) {
         result.mode = CommandLine::Mode::Help;
     } else if (parser.isSet(QStringLiteral("version"))) {
         result.mode = CommandLine::Mode::Version;

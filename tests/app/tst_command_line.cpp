@@ -30,7 +30,8 @@ void TestCommandLine::parse_data()
         << QStringList{"a.txt", "dir/b.txt"} << Mode::Window << QStringList{"a.txt", "dir/b.txt"};
     QTest::newRow("--help") << QStringList{"--help"} << Mode::Help << none;
     QTest::newRow("-h") << QStringList{"-h"} << Mode::Help << none;
-    QTest::newRow("--help-all") << QStringList{"--help-all"} << Mode::Help << none;
+    QTest::newRow("--help-all is not offered")
+        << QStringList{"--help-all"} << Mode::UsageError << none;
     QTest::newRow("--help wins over --create")
         << QStringList{"--create", "--help"} << Mode::Help << none;
     QTest::newRow("--version") << QStringList{"--version"} << Mode::Version << none;
