@@ -1,18 +1,43 @@
+#include "app/command_line.h"
+#include "app/console_run.h"
+#include "app/window_files.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdlib>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const App::CommandLine commandLine = App::parseCommandLine(arguments);
+
+    QFile out;
+    QFile err;
+    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFile::DontCloseHandle);
+    err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFile::DontCloseHandle);
+
+    if (commandLine.mode != App::CommandLine::Mode::Window) {
+        // No display and no settings: this works on a bare terminal.
+        QCoreApplication app(argc, argv);
+        App::setApplicationIdentity();
+        return App::runConsole(commandLine, out, err, isatty(STDERR_FILENO));
+    }
+
     QApplication app(argc, argv);
+    App::setApplicationIdentity();
+    QGuiApplication::setDesktopFileName(QStringLiteral(BRIMWELL_APP_ID));
     Platform::QtWindowServices services;
     // Closing the window ends the process at once, even from inside a
     // nested event loop; nothing is left to save.
     Form1 window(services, {}, [] { std::_Exit(0); });
     window.Form_Load();
     window.show();
+    App::addAsDropped(App::listFilesToAdd(commandLine.files, err), *window.inputList(), services);
     return app.exec();
 }

@@ -1,7 +1,6 @@
 # Install layout: the program and its companion files in lib/brimwell, a
 # link in bin, the desktop entry, metainfo and icons under share.
 include(GNUInstallDirs)
-set(BRIMWELL_APP_ID example.brimwell.Brimwell)
 set(brimwell_libdir lib/brimwell)
 
 install(TARGETS brimwell RUNTIME DESTINATION ${brimwell_libdir})
@@ -20,6 +19,23 @@ foreach(size 32 48 128 256)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME brimwell.png)
 endforeach()
 install(FILES resources/icons/brimwell.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# What a Debian package carries besides the program: the manual page and the
+# changelog compressed as Debian wants them (gzip -9n: no name, no time, so
+# the package is the same on every build), and the copyright file.
+set(brimwell_pkgdir ${CMAKE_BINARY_DIR}/packaging)
+foreach(f brimwell.1 changelog)
+  add_custom_command(OUTPUT ${brimwell_pkgdir}/${f}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${brimwell_pkgdir}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${CMAKE_SOURCE_DIR}/packaging/${f}
+      ${brimwell_pkgdir}/${f}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${f} VERBATIM)
+endforeach()
+add_custom_target(brimwell_packaging ALL
+  DEPENDS ${brimwell_pkgdir}/brimwell.1.gz ${brimwell_pkgdir}/changelog.gz)
+install(FILES ${brimwell_pkgdir}/brimwell.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${brimwell_pkgdir}/changelog.gz packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brimwell)
 
 # A .deb for Debian 12: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME brimwell)

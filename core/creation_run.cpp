@@ -92,14 +92,21 @@ enum class Step {
 // Every step runs under the trap with its fixed label; a failed step shows the
 // error report and the run goes on. A test whose step fails counts as passed:
 // the run takes the branch its answer "yes" takes.
-void runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                 bool& busy, const QString& location, const QString& helpLocation)
+RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
+                      bool& busy, const QString& location, const QString& helpLocation,
+                      const RunProgress* progress)
 {
     ErrorTrap trap(services, location);
     constexpr Failure yes = Failure::CountsAsYes;
+    RunResult result;
+    RunCounts counts;
+    const auto tell = [&] {
+        if (progress && progress->update)
+            progress->update(counts);
+    };
 
     if (trap.test(Step::TestBusy, yes, [&] { return busy; }))
-        return;
+        return result;
     trap.step(Step::MarkBusy, [&] { busy = true; });
 
     std::vector<QString> pending;
@@ -119,8 +126,12 @@ void runCreation(const std::vector<QString>& entries, Platform::WindowServices& 
             trap.step(Step::TakeEntry, [&] { path = entry; });
             std::vector<QString> lines;
             // A file that cannot be read adds nothing; the next entry follows.
-            if (!trap.step(Step::ReadListFile, [&] { lines = RFTSFSO::ReadLines(path); }))
+            if (!trap.step(Step::ReadListFile, [&] { lines = RFTSFSO::ReadLines(path); })) {
+                result.listFiles.push_back({path, trap.lastDescription()});
                 continue;
+            }
+            counts.linesRead += qint64(lines.size());
+            tell();
 
             if (!trap.test(Step::TestFirstLine, yes,
                            [&] { return passesFirstLineTest(lines.front()); })) {
@@ -142,7 +153,11 @@ void runCreation(const std::vector<QString>& entries, Platform::WindowServices& 
         }
 
         if (!trap.test(Step::TestStopped, yes, [&] { return stop; })) {
+            counts.foldersToDo = qint64(pending.size());
+            QString failure;
             for (QString& folder : pending) {
+                ++counts.foldersDone;
+                tell();
                 trap.step(Step::RemoveSlashes, [&] { removeAll(folder, u'/'); });
                 trap.step(Step::RemoveQuestionMarks, [&] { removeAll(folder, u'?'); });
                 trap.step(Step::RemoveLessThans, [&] { removeAll(folder, u'<'); });
@@ -154,14 +169,26 @@ void runCreation(const std::vector<QString>& entries, Platform::WindowServices& 
                         return Main::IsFolder(folder);
                     }))
                     continue;
-                trap.step(Step::MakeFolder, [&] { Main::MakeFolderTree(folder); });
+                // The creation itself stays silent; what it could not make is
+                // named at the end, unless another line has made it since.
+                trap.step(Step::MakeFolder, [&] {
+                    Main::MakeFolderTree(folder, &failure);
+                    // A line that cleaning left empty names no folder at all.
+                    if (!failure.isEmpty() && !folder.isEmpty() && !Main::IsFolder(folder))
+                        result.folders.push_back({folder, failure});
+                });
             }
         }
     }
 
-    if (!trap.test(Step::TestStoppedAtEnd, yes, [&] { return stop; }))
-        trap.step(Step::SayDone, [&] { services.messageBox(QStringLiteral("Done.")); });
+    result.end = RunResult::End::Stopped;
+    if (!trap.test(Step::TestStoppedAtEnd, yes, [&] { return stop; })) {
+        result.end = RunResult::End::Done;
+        trap.step(Step::SayDone,
+                  [&] { services.messageBox(runSummary(result.folders, result.listFiles)); });
+    }
     trap.step(Step::ClearBusy, [&] { busy = false; });
+    return result;
 }
 
 } // namespace Core

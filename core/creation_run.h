@@ -1,12 +1,37 @@
 #pragma once
 
+#include "core/run_summary.h"
 #include "platform/window_services.h"
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace Core {
+
+// What a run has got through so far, for a progress display.
+struct RunCounts {
+    qint64 linesRead = 0;
+    qint64 foldersDone = 0; // folders looked at for creation, of foldersToDo
+    qint64 foldersToDo = 0;
+};
+// Called after each list file read and after each folder; cheap calls only.
+struct RunProgress {
+    std::function<void(const RunCounts&)> update;
+};
+
+// How a run ended, for callers that report it beyond the boxes.
+struct RunResult {
+    enum class End {
+        NotRun,  // a run was in progress already
+        Done,    // it ended with "Done." (and its summary)
+        Stopped, // a list file failed the first-line test
+    };
+    End end = End::NotRun;
+    std::vector<RunFailure> folders;   // could not be created
+    std::vector<RunFailure> listFiles; // could not be read
+};
 
 // The run of "Start Creating Folders", without the window: reads every list
 // file of `entries` (program-notation paths), and once all have been read
@@ -16,7 +41,10 @@ namespace Core {
 // drive shows the help message instead and stops the run before any folder
 // is made. Does nothing while `busy` is set; sets it for the length of the
 // run. Its error reports name `location`, the help message's `helpLocation`.
-void runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                 bool& busy, const QString& location, const QString& helpLocation);
+// The last box says "Done." when every folder exists and every list file was
+// read, and otherwise goes on to name what failed.
+RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
+                      bool& busy, const QString& location, const QString& helpLocation,
+                      const RunProgress* progress = nullptr);
 
 } // namespace Core

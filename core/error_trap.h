@@ -67,10 +67,13 @@ public:
 
     void report(const QString& description, int label);
     const QString& location() const { return m_location; }
+    // The description of the last report shown, for a summary at the end.
+    const QString& lastDescription() const { return m_lastDescription; }
 
 private:
     Platform::WindowServices& m_services;
     QString m_location;
+    QString m_lastDescription;
 };
 
 } // namespace Core

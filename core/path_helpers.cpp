@@ -19,12 +19,13 @@ namespace {
 
 enum class Attempt { Created, PathNotFound, OtherFailure };
 
-Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level)
+Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level, QString& failure)
 {
     try {
         levels.create(level);
         return Attempt::Created;
     } catch (const Platform::FsError& e) {
+        failure = e.description();
         return e.number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
                                                                  : Attempt::OtherFailure;
     }
@@ -38,15 +39,16 @@ Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level)
 // last-failure record when it starts; every failed attempt sets it. The path
 // is translated once and its levels are its parts, so the work stays linear
 // in its length.
-bool MakeFolderTree(const QString& path)
+bool MakeFolderTree(const QString& path, QString* failure)
 {
     Platform::Fs::FolderLevels levels(path);
+    QString lastFailure;
     bool failureRecord = false;
     bool result = false;
     qsizetype level = 0;
     for (;;) {
         failureRecord = false;
-        const Attempt a = tryCreate(levels, level);
+        const Attempt a = tryCreate(levels, level, lastFailure);
         if (a != Attempt::PathNotFound) {
             failureRecord = a == Attempt::OtherFailure;
             result = true;
@@ -63,10 +65,12 @@ bool MakeFolderTree(const QString& path)
         --level;
         if (!result)
             continue;
-        if (tryCreate(levels, level) != Attempt::Created)
+        if (tryCreate(levels, level, lastFailure) != Attempt::Created)
             failureRecord = true;
         result = !failureRecord;
     }
+    if (failure)
+        *failure = failureRecord ? lastFailure : QString();
     return result;
 }
 

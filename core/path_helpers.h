@@ -11,8 +11,10 @@ namespace Main {
 bool PathExists(const QString& path);
 // The path exists and is a folder.
 bool IsFolder(const QString& path);
-// Creates the folder and every missing folder above it, silently.
-bool MakeFolderTree(const QString& path);
+// Creates the folder and every missing folder above it, silently. When an
+// attempt failed, `failure` (if given) receives the last failure's
+// description, and is emptied otherwise.
+bool MakeFolderTree(const QString& path, QString* failure = nullptr);
 // Doubled backslashes made single; a leading run becomes exactly two.
 QString CollapseBackslashes(const QString& path);
 // True when the text is empty or does not start with a decimal digit.

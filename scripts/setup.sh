@@ -24,7 +24,7 @@ test)
     # fuzzing and sanitizer runtimes; the include and format checks
     clang libclang-rt-14-dev clang-format python3
     # building and checking the package (file: cpack's library scan)
-    dpkg-dev file appstream desktop-file-utils
+    dpkg-dev file appstream desktop-file-utils lintian
   )
   ;;
 *)

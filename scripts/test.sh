@@ -34,3 +34,4 @@ echo "fuzzing took $((SECONDS - fuzz_start)) s"
 
 echo "== tests =="
 ctest --test-dir build --output-on-failure -j"$jobs"
+bash scripts/check_package.sh build

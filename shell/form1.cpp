@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
 #include "platform/ui/cursor_file.h"
+#include "platform/ui/enter_presses_button.h"
 #include "platform/ui/twips.h"
 #include "platform/window_services.h"
 #include "shell/app_icon.h"
@@ -118,6 +119,8 @@ void Form1::buildControls()
         button->setGeometry(places[i]);
         button->setFont(arial(11.25));
         button->setAutoDefault(false);
+        button->setAccessibleName(button->text());
+        Platform::pressOnEnter(button);
         m_buttons[size_t(i)] = button;
     }
     connect(m_buttons[0], &QPushButton::clicked, this, &Form1::PushButton1_Click);
@@ -134,6 +137,11 @@ void Form1::buildControls()
     m_listView->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove "
                                           "it. Move | line to right and out of window to reveal "
                                           "full names."));
+    m_listView->setAccessibleName(QStringLiteral("List files"));
+    m_listView->setAccessibleDescription(
+        QStringLiteral("The text files whose lines name the folders to create, in the order they "
+                       "are read. Drop files here; Delete or a double-click removes the selected "
+                       "file; selecting one shows below how it is read."));
     // The column is added by the start-up.
     m_listView->setHeaderHidden(true);
     m_listView->setBusyQuery([this] { return isBusyMarked(); });
@@ -145,7 +153,8 @@ void Form1::buildControls()
     m_frame6->setObjectName(QStringLiteral("Frame6"));
     m_frame6->setGeometry(twipsRect(120, 4260, 7800, 1335));
     Shell::drawFrameOnBackground(m_frame6);
-    Shell::drawFrameOnBackground(m_frame6);
+    m_frame6->setAccessibleName(QStringLiteral("Preview"));
+    m_frame6->setAccessibleDescription(m_frame6->title());
 
     m_text2 = new QPlainTextEdit(m_frame6);
     m_text2->setObjectName(QStringLiteral("Text2"));
@@ -155,6 +164,7 @@ void Form1::buildControls()
     m_text2->setTabChangesFocus(true);
     m_text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text2->setPlainText(QStringLiteral("Text2"));
+    m_text2->setAccessibleName(QStringLiteral("How the selected list file is read"));
     connect(m_listView, &ListView1::previewText, m_text2, &QPlainTextEdit::setPlainText);
 
     // Tab order as designed: the list first, the sample button last.

@@ -155,57 +155,81 @@ void TestCreationRun::folders_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("failed"); // the summary after "Done.", if any
 
     // First lines that pass the test.
-    QTest::newRow("drive only") << QByteArray("C:\r\nC:\\a") << QStringList{"a"};
-    QTest::newRow("lower-case drive") << QByteArray("c:\\a\r\n") << QStringList{"a"};
-    QTest::newRow("drive root") << QByteArray("C:\\\r\nC:\\a") << QStringList{"a"};
-    QTest::newRow("any character but a digit") << QByteArray("#:\r\nC:\\a") << QStringList{"a"};
+    QTest::newRow("drive only") << QByteArray("C:\r\nC:\\a") << QStringList{"a"} << QString();
+    QTest::newRow("lower-case drive") << QByteArray("c:\\a\r\n") << QStringList{"a"} << QString();
+    QTest::newRow("drive root") << QByteArray("C:\\\r\nC:\\a") << QStringList{"a"} << QString();
+    QTest::newRow("any character but a digit")
+        << QByteArray("#:\r\nC:\\a") << QStringList{"a"}
+        << QString("\r\r1 folder could not be created:\r#: (Bad file name or number)");
     QTest::newRow("parents made too")
-        << QByteArray("C:\\Test\\One\\\r\n") << QStringList{"Test", "Test/One"};
+        << QByteArray("C:\\Test\\One\\\r\n") << QStringList{"Test", "Test/One"} << QString();
     QTest::newRow("LF breaks, no final break")
-        << QByteArray("C:\\a\nC:\\b") << QStringList{"a", "b"};
+        << QByteArray("C:\\a\nC:\\b") << QStringList{"a", "b"} << QString();
 
     // Trailing backslashes.
-    QTest::newRow("two trailing backslashes") << QByteArray("C:\\a\\\\\r\n") << QStringList{"a"};
+    QTest::newRow("two trailing backslashes")
+        << QByteArray("C:\\a\\\\\r\n") << QStringList{"a"} << QString();
     QTest::newRow("backslash then space")
-        << QByteArray("C:\\a\\b\\ \r\n") << QStringList{"a", "a/b"};
+        << QByteArray("C:\\a\\b\\ \r\n") << QStringList{"a", "a/b"} << QString();
 
     // Cleaning.
-    QTest::newRow("question mark deleted") << QByteArray("C:\\x?y\r\n") << QStringList{"xy"};
-    QTest::newRow("apostrophe deleted") << QByteArray("C:\\it's\r\n") << QStringList{"its"};
-    QTest::newRow("angle brackets deleted") << QByteArray("C:\\<a>b\r\n") << QStringList{"ab"};
-    QTest::newRow("forward slashes deleted") << QByteArray("C:\\a/b/c\r\n") << QStringList{"abc"};
+    QTest::newRow("question mark deleted")
+        << QByteArray("C:\\x?y\r\n") << QStringList{"xy"} << QString();
+    QTest::newRow("apostrophe deleted")
+        << QByteArray("C:\\it's\r\n") << QStringList{"its"} << QString();
+    QTest::newRow("angle brackets deleted")
+        << QByteArray("C:\\<a>b\r\n") << QStringList{"ab"} << QString();
+    QTest::newRow("forward slashes deleted")
+        << QByteArray("C:\\a/b/c\r\n") << QStringList{"abc"} << QString();
     QTest::newRow("quoted path on a later line")
-        << QByteArray("C:\\a\r\n\"C:\\b c\"\r\n") << QStringList{"a", "b c"};
+        << QByteArray("C:\\a\r\n\"C:\\b c\"\r\n") << QStringList{"a", "b c"} << QString();
     QTest::newRow("spaces round a later line")
-        << QByteArray("C:\\a\r\n   C:\\b\\c   \r\n") << QStringList{"a", "b", "b/c"};
+        << QByteArray("C:\\a\r\n   C:\\b\\c   \r\n") << QStringList{"a", "b", "b/c"} << QString();
     QTest::newRow("blank lines skipped")
-        << QByteArray("C:\\a\r\n\r\n     \r\nC:\\b\r\n") << QStringList{"a", "b"};
+        << QByteArray("C:\\a\r\n\r\n     \r\nC:\\b\r\n") << QStringList{"a", "b"} << QString();
 
-    // Silently nothing.
-    QTest::newRow("asterisk") << QByteArray("C:\\a*b\r\nC:\\z") << QStringList{"z"};
-    QTest::newRow("vertical bar") << QByteArray("C:\\a|b\r\nC:\\z") << QStringList{"z"};
-    QTest::newRow("missing drive") << QByteArray("Q:\\x\r\nC:\\z") << QStringList{"z"};
-    QTest::newRow("existing file") << QByteArray("C:\\file\r\nC:\\z") << QStringList{"z"};
-    QTest::newRow("file in the way") << QByteArray("C:\\file\\sub\r\nC:\\z") << QStringList{"z"};
-    QTest::newRow("only slashes") << QByteArray("C:\\z\r\n///\r\n") << QStringList{"z"};
-    QTest::newRow("only a tab") << QByteArray("C:\\z\r\n\t\r\n") << QStringList{"z"};
+    // Nothing made; each folder that could not be made is named at the end,
+    // a line that cleaning leaves empty is not.
+    QTest::newRow("asterisk")
+        << QByteArray("C:\\a*b\r\nC:\\z") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\rC:\\a*b (Bad file name or number)");
+    QTest::newRow("vertical bar")
+        << QByteArray("C:\\a|b\r\nC:\\z") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\rC:\\a|b (Bad file name or number)");
+    QTest::newRow("missing drive")
+        << QByteArray("Q:\\x\r\nC:\\z") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\rQ:\\x (Path not found)");
+    QTest::newRow("existing file")
+        << QByteArray("C:\\file\r\nC:\\z") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\rC:\\file (Path/File access error)");
+    QTest::newRow("file in the way")
+        << QByteArray("C:\\file\\sub\r\nC:\\z") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\rC:\\file\\sub (Path not found)");
+    QTest::newRow("only slashes") << QByteArray("C:\\z\r\n///\r\n") << QStringList{"z"}
+                                  << QString();
+    QTest::newRow("only a tab")
+        << QByteArray("C:\\z\r\n\t\r\n") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\r\t (Bad file name or number)");
     QTest::newRow("UNC on a later line")
-        << QByteArray("C:\\z\r\n\\\\server\\share\\x\r\n") << QStringList{"z"};
+        << QByteArray("C:\\z\r\n\\\\server\\share\\x\r\n") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\r\\\\server\\share\\x (Device unavailable)");
     QTest::newRow("drive only on a later line")
-        << QByteArray("C:\\z\r\nC:\\\r\nC:\r\n") << QStringList{"z"};
+        << QByteArray("C:\\z\r\nC:\\\r\nC:\r\n") << QStringList{"z"} << QString();
 }
 
 void TestCreationRun::folders()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, expected);
+    QFETCH(QString, failed);
     m_drive->writeFile("file", "not a folder");
 
     run({listFile("list.txt", content)});
 
-    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done." + failed});
     QCOMPARE(folderTree(), expected);
     QVERIFY(QFileInfo(m_drive->host("file")).isFile());
     QCOMPARE(QDir(m_drive->host("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -282,7 +306,10 @@ void TestCreationRun::unreadableListFile()
     QCOMPARE(boxes[0].buttons, WS::Buttons::Ok);
     QCOMPARE(boxes[0].icon, WS::Icon::Warning);
     QCOMPARE(boxes[0].title, QStringLiteral("Application Error"));
-    QCOMPARE(boxes[1].text, QStringLiteral("Done."));
+    // The summary names the file with the report's description.
+    const QString description = report.left(report.indexOf(u'\r'));
+    QCOMPARE(boxes[1].text, "Done.\r\r1 list file could not be read:\rC:\\lists\\broken.txt (" +
+                                description + ")");
     QCOMPARE(boxes[1].icon, WS::Icon::None);
     QCOMPARE(folderTree(), (QStringList{"after", "before"}));
 }

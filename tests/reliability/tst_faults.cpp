@@ -226,16 +226,26 @@ void TestFaults::listFileChangesBetweenListingAndRun_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("made");
     const QStringList both{"a", "c"};
-    QTest::newRow("removed") << "remove" << QStringList{report116("File not found"), "Done."}
+    const auto bUnread = [](const QString& description) {
+        return "Done.\r\r1 list file could not be read:\rC:\\lists\\b\\b.txt (" + description + ")";
+    };
+    QTest::newRow("removed") << "remove"
+                             << QStringList{report116("File not found"), bUnread("File not found")}
                              << both;
     QTest::newRow("its folder removed")
-        << "remove folder" << QStringList{report116("Path not found"), "Done."} << both;
+        << "remove folder" << QStringList{report116("Path not found"), bUnread("Path not found")}
+        << both;
     QTest::newRow("replaced by a folder")
-        << "folder" << QStringList{report116("Path/File access error"), "Done."} << both;
+        << "folder"
+        << QStringList{report116("Path/File access error"), bUnread("Path/File access error")}
+        << both;
     QTest::newRow("replaced by a named pipe")
-        << "pipe" << QStringList{report116("Path/File access error"), "Done."} << both;
+        << "pipe"
+        << QStringList{report116("Path/File access error"), bUnread("Path/File access error")}
+        << both;
     QTest::newRow("made unreadable")
-        << "lock" << QStringList{report116("Permission denied"), "Done."} << both;
+        << "lock" << QStringList{report116("Permission denied"), bUnread("Permission denied")}
+        << both;
     QTest::newRow("emptied") << "empty"
                              << QStringList{Core::helpMessageText(),
                                             "Would you like to see the help file?"}
@@ -301,7 +311,13 @@ void TestFaults::fullDisk()
     m_drive->writeFile("lists/next.txt", "C:\\elsewhere\r\n");
     run({"C:\\lists\\many.txt", "C:\\lists\\next.txt"});
 
-    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    // The folders that did not fit are named at the end, ten of them shown.
+    const QStringList texts = m_services.messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith("Done.\r\r") &&
+                 texts[0].contains(" folders could not be created:\r") &&
+                 texts[0].contains(" more."),
+             qPrintable(texts[0]));
     QVERIFY(m_drive->isFolder("elsewhere"));
     const QStringList after = snapshot(m_drive->host("full"));
     QVERIFY(after.size() > before.size());
@@ -334,7 +350,10 @@ void TestFaults::readOnlyDisk()
 
     run({"C:\\ro\\list.txt"});
 
-    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done.\r\r3 folders could not be created:\r"
+                                                    "C:\\ro\\new (Permission denied)\r"
+                                                    "C:\\ro\\old\\new (Permission denied)\r"
+                                                    "C:\\ro\\keep.txt\\x (Path not found)"});
     QCOMPARE(snapshot(m_drive->host("ro")), before);
     QVERIFY(m_drive->isFolder("elsewhere"));
 }

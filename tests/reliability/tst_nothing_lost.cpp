@@ -247,14 +247,17 @@ void TestNothingLost::hostileListsChangeNothing()
         QDir(QFileInfo(top.path()).path()).entryList(QStringList{escape + "*"}, QDir::AllEntries),
         aboveBefore);
     QVERIFY(!QFileInfo::exists("/" + escape));
-    // Three runs: the first ends with "Done.", the second stops at the
-    // binary file's first line, the third reports its four entries at 116.
+    // Three runs: the first ends with "Done." and the folders its hostile
+    // lines could not make, the second stops at the binary file's first line,
+    // the third reports its four entries at 116 and names them at the end.
     const QStringList texts = services.messageTexts();
     QCOMPARE(texts.size(), 8);
-    QCOMPARE(texts[0], QStringLiteral("Done."));
+    QVERIFY2(texts[0].startsWith("Done.\r\r") && texts[0].contains(" could not be created:\r"),
+             qPrintable(texts[0]));
     QCOMPARE(texts[2], QStringLiteral("Would you like to see the help file?"));
     QCOMPARE(texts.mid(3, 4).filter("at line 116").size(), 4);
-    QCOMPARE(texts[7], QStringLiteral("Done."));
+    QVERIFY2(texts[7].startsWith("Done.\r\r4 list files could not be read:\r"),
+             qPrintable(texts[7]));
 }
 
 QTEST_MAIN(TestNothingLost)

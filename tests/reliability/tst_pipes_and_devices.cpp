@@ -149,7 +149,9 @@ void TestPipesAndDevices::creationRunReportsAndGoesOn()
     Core::runCreation({"C:\\lists\\before.txt", hostile, "C:\\lists\\after.txt"}, services, busy,
                       ReportAt::kCreation, ReportAt::kHelp);
 
-    QCOMPARE(services.messageTexts(), (QStringList{report116(description), "Done."}));
+    QCOMPARE(services.messageTexts(),
+             (QStringList{report116(description), "Done.\r\r1 list file could not be read:\r" +
+                                                      hostile + " (" + description + ")"}));
     QVERIFY(!busy);
     QVERIFY(m_drive->isFolder("before"));
     QVERIFY(m_drive->isFolder("after"));
@@ -288,7 +290,11 @@ void TestPipesAndDevices::sparseFileLargerThanMemory()
     Core::runCreation({"C:\\lists\\sparse.txt", "C:\\lists\\after.txt"}, services, busy,
                       ReportAt::kCreation, ReportAt::kHelp);
 
-    QCOMPARE(services.messageTexts(), (QStringList{report116("Out of memory"), "Done."}));
+    QCOMPARE(
+        services.messageTexts(),
+        (QStringList{
+            report116("Out of memory"),
+            "Done.\r\r1 list file could not be read:\rC:\\lists\\sparse.txt (Out of memory)"}));
     QVERIFY(!m_drive->exists("sparse"));
     QVERIFY(m_drive->isFolder("after"));
 }

@@ -1,0 +1,84 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace App {
+
+namespace {
+
+const QString kCreate = QStringLiteral("create");
+
+// Both the parse and the help text see the same options.
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Creates many folders at once from plain text list files.\n"
+                       "Without --create, opens the window and adds each FILE to its list."));
+    // Not addHelpOption(): its --help-all offers Qt's own options, which are
+    // not taken here, as the command line is read before Qt's is.
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help.")));
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        kCreate, QStringLiteral("Create the folders the FILEs name, without a window; every "
+                                "message goes to standard output. Exit status: 0 done, "
+                                "1 something could not be read or created, 2 a list file "
+                                "failed the first-line test, 64 usage error.")));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("List files, in order."),
+                                 QStringLiteral("[FILE...]"));
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.mode = CommandLine::Mode::UsageError;
+        result.error = parser.errorText();
+        return result;
+    }
+    result.files = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("help"))) {
+        result.mode = CommandLine::Mode::Help;
+    } else if (parser.isSet(QStringLiteral("version"))) {
+        result.mode = CommandLine::Mode::Version;
+    } else if (parser.isSet(kCreate)) {
+        result.mode = CommandLine::Mode::Create;
+        if (result.files.isEmpty()) {
+            result.mode = CommandLine::Mode::UsageError;
+            result.error = QStringLiteral("--create needs at least one list file.");
+        }
+    }
+    return result;
+}
+
+QString helpText()
+{
+    QCommandLineParser parser;
+    describe(parser);
+    return parser.helpText();
+}
+
+QString versionText()
+{
+    return QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() +
+           u'\n';
+}
+
+QString usageHint(const QString& error)
+{
+    return QStringLiteral("brimwell: %1 Try \"brimwell --help\".\n").arg(error);
+}
+
+void setApplicationIdentity()
+{
+    // Also the window's class name, which the desktop entry's StartupWMClass names.
+    QCoreApplication::setApplicationName(QStringLiteral("brimwell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRIMWELL_VERSION));
+}
+
+} // namespace App

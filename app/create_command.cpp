@@ -1,0 +1,48 @@
+#include "app/create_command.h"
+
+#include "app/exit_status.h"
+#include "app/progress_line.h"
+#include "core/creation_run.h"
+#include "platform/console_window_services.h"
+#include "platform/host_paths.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <vector>
+
+namespace App {
+
+namespace {
+
+// The run reports as it does in the window, so a report reads the same in
+// both places.
+constexpr char16_t kCreateLocation[] = u"Form1.PushButton2_Click";
+constexpr char16_t kHelpLocation[] = u"Form1.PushButton1_Click";
+
+} // namespace
+
+int runCreateCommand(const QStringList& hostFiles, QIODevice& out, QIODevice& err,
+                     bool showProgress)
+{
+    // A name that cannot be expressed stays in the run as "", so the run
+    // reports it as a list file it could not read.
+    std::vector<QString> entries;
+    entries.reserve(size_t(hostFiles.size()));
+    for (const QString& file : hostFiles)
+        entries.push_back(Platform::fromHostPath(QFileInfo(file).absoluteFilePath()));
+
+    Platform::ConsoleWindowServices services(out);
+    ProgressLine progress(err, showProgress);
+    services.setBeforeOutput([&] { progress.clear(); });
+    const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
+
+    bool busy = false;
+    const Core::RunResult result =
+        Core::runCreation(entries, services, busy, QString::fromUtf16(kCreateLocation),
+                          QString::fromUtf16(kHelpLocation), &hook);
+    progress.clear();
+    return creationExitStatus(result, services.warningCount());
+}
+
+} // namespace App

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace Core {
+struct RunResult;
+}
+
+namespace App {
+
+// Exit statuses of the command line.
+enum ExitStatus : int {
+    kExitDone = 0,     // the run ended with a plain "Done."
+    kExitFailures = 1, // a folder could not be made or a list file read
+    kExitStopped = 2,  // a list file failed the first-line test; nothing made
+    kExitUsage = 64,   // the command line was wrong; nothing run
+};
+
+// The one place where a --create run's outcome becomes the exit status.
+// `reports` counts the error reports the run showed: one that named no
+// folder or list file (running out of memory) is a failure all the same.
+int creationExitStatus(const Core::RunResult& result, int reports);
+
+} // namespace App

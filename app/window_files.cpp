@@ -1,0 +1,42 @@
+#include "app/window_files.h"
+
+#include "inputlist/adding.h"
+#include "inputlist/input_list.h"
+#include "platform/file_system.h"
+#include "platform/host_paths.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+
+namespace App {
+
+QStringList listFilesToAdd(const QStringList& hostFiles, QIODevice& err)
+{
+    QStringList paths;
+    for (const QString& file : hostFiles) {
+        const QString path = Platform::fromHostPath(QFileInfo(file).absoluteFilePath());
+        QString why;
+        if (path.isEmpty())
+            why = QStringLiteral("its name cannot be used");
+        else if (!Platform::Fs::isRegularFile(path))
+            why = QStringLiteral("not a file");
+        if (why.isEmpty())
+            paths << path;
+        else
+            err.write(QStringLiteral("brimwell: skipped \"%1\": %2\n").arg(file, why).toUtf8());
+    }
+    return paths;
+}
+
+void addAsDropped(const QStringList& paths, InputList& list, Platform::WindowServices& services)
+{
+    if (paths.isEmpty())
+        return;
+    try {
+        Adding::addDropped(paths, list, services);
+    } catch (...) {
+        // As with a drop: what was added stays, the window goes on.
+    }
+}
+
+} // namespace App

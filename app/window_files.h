@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+class InputList;
+class QIODevice;
+namespace Platform {
+class WindowServices;
+}
+
+namespace App {
+
+// The FILEs of the command line that can go into the input list: each made
+// absolute (from the current folder) and turned into program notation, in
+// order. What is not an existing regular file, or cannot be expressed, is
+// left out with one line on `err`.
+QStringList listFilesToAdd(const QStringList& hostFiles, QIODevice& err);
+
+// Appends them as a drop of those files onto the list would.
+void addAsDropped(const QStringList& paths, InputList& list, Platform::WindowServices& services);
+
+} // namespace App
