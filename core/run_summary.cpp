@@ -6,8 +6,8 @@ namespace {
 
 constexpr size_t kShownPerSection = 10;
 
-void appendSection(QString& text, const std::vector<RunFailure>& failures,
-                   const char* singular, const char* plural)
+void appendSection(QString& text, const std::vector<RunFailure>& failures, const char* singular,
+                   const char* plural)
 {
     if (failures.empty())
         return;
@@ -23,14 +23,11 @@ void appendSection(QString& text, const std::vector<RunFailure>& failures,
 
 } // namespace
 
-QString runSummary(const std::vector<RunFailure>& folders,
-                   const std::vector<RunFailure>& listFiles)
+QString runSummary(const std::vector<RunFailure>& folders, const std::vector<RunFailure>& listFiles)
 {
     QString text = QStringLiteral("Done.");
-    appendSection(text, folders, "folder could not be created",
-                  "folders could not be created");
-    appendSection(text, listFiles, "list file could not be read",
-                  "list files could not be read");
+    appendSection(text, folders, "folder could not be created", "folders could not be created");
+    appendSection(text, listFiles, "list file could not be read", "list files could not be read");
     return text;
 }
 
