@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 // File system calls on program-notation paths. Each either answers or throws
@@ -32,15 +31,10 @@ int attributes(const QString& path);
 QDateTime lastModified(const QString& path);
 
 // The whole content of a regular file, read in one pass; never more than the
-// size the file had when it was opened. Folders and special files (pipes,
-// sockets, devices) fail with 75 without being read.
-QByteArray readFile(const QString& path);
-
-// The same reading, without holding the bytes: `opened` is told the file's
-// size once it is open, then `piece` receives the content in order, in
-// pieces that never add up to more than that size. Fails as readFile does.
-void readFileInPieces(const QString& path, const std::function<void(qsizetype size)>& opened,
-                      const std::function<void(const char* bytes, qsizetype count)>& piece);
+// size the file had when it was opened, nor more than maxBytes when that is
+// not negative. Folders and special files (pipes, sockets, devices) fail with
+// 75 without being read.
+QByteArray readFile(const QString& path, qsizetype maxBytes = -1);
 
 struct DirEntry {
     QString name;

@@ -129,6 +129,9 @@ void TstFileSystem::readFileContent()
     QByteArray bytes("a\r\nb\0c", 6);
     drive.writeFile("f.bin", bytes);
     QCOMPARE(Fs::readFile("C:\\f.bin"), bytes);
+    QCOMPARE(Fs::readFile("C:\\f.bin", 4), bytes.left(4));
+    QCOMPARE(Fs::readFile("C:\\f.bin", 0), QByteArray());
+    QCOMPARE(Fs::readFile("C:\\f.bin", 100), bytes);
     drive.writeFile("empty", QByteArray());
     QCOMPARE(Fs::readFile("C:\\empty"), QByteArray());
 }
