@@ -4,103 +4,136 @@
 #include "platform/file_system.h"
 #include "platform/large_block.h"
 
-#include <cstring>
-#include <new>
+#include <QByteArrayView>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+#include <cstring>
 
 namespace RFTSFSO {
 
 namespace {
 
-qsizetype countLineFeeds(const char* bytes, qsizetype count)
+// The one decision both readers share: Linux editors write UTF-8, Windows
+// editors wrote the single-byte code page, and text in that code page beyond
+// ASCII is practically never valid UTF-8. A line that begins with the mark is
+// read byte by byte, so the mark stays visible (Qt's UTF-8 decoding drops it).
+bool readsAsUtf8(QByteArrayView bytes)
 {
-    qsizetype n = 0;
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= count) {
-        // Up to 255 blocks per round, so that no byte counter overflows.
-        __m128i counts = zero;
-        for (int round = 0; round < 255 && i + 16 <= count; ++round, i += 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(b, lf));
-        }
-        const __m128i sums = _mm_sad_epu8(counts, zero);
-        n += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
-    }
-#endif
-    for (; i < count; ++i)
-        n += bytes[i] == '\n';
-    return n;
+    return !bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8();
 }
+
+QString lineText(QByteArrayView bytes)
+{
+    if (readsAsUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return Platform::CodePage::decode(bytes.data(), bytes.size());
+}
+
+// How many bytes at the end of a cut line start a UTF-8 sequence that the cut
+// left incomplete; they are judged with the rest of the line, unread.
+qsizetype incompleteTail(QByteArrayView bytes)
+{
+    for (qsizetype back = 1; back <= qMin<qsizetype>(3, bytes.size()); ++back) {
+        const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        const qsizetype needs = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return back < needs ? back : 0;
+    }
+    return 0;
+}
+
+// Cuts bytes into lines at CR LF, LF and a lone CR. Each search covers only
+// what is left, and the next LF is remembered, so a file of CRs alone is
+// split in one pass.
+class LineSplitter {
+public:
+    explicit LineSplitter(QByteArrayView bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
+
+    // The next line and the break after it (empty for a last line without
+    // one); false when the bytes are used up.
+    bool next(QByteArrayView& line, QByteArrayView& lineBreak)
+    {
+        if (m_at >= m_size)
+            return false;
+        if (m_lf < m_at) {
+            const void* lf = std::memchr(m_data + m_at, '\n', size_t(m_size - m_at));
+            m_lf = lf ? static_cast<const char*>(lf) - m_data : m_size;
+        }
+        const void* cr = std::memchr(m_data + m_at, '\r', size_t(m_lf - m_at));
+        qsizetype end = m_lf;
+        qsizetype breakLength = m_lf < m_size ? 1 : 0;
+        if (cr) {
+            end = static_cast<const char*>(cr) - m_data;
+            breakLength = end + 1 == m_lf && m_lf < m_size ? 2 : 1;
+        }
+        line = QByteArrayView(m_data + m_at, end - m_at);
+        lineBreak = QByteArrayView(m_data + end, breakLength);
+        m_at = end + breakLength;
+        return true;
+    }
+
+private:
+    const char* m_data;
+    qsizetype m_size;
+    qsizetype m_at = 0;
+    qsizetype m_lf = -1;
+};
 
 } // namespace
 
-// Every line shares one block holding the whole decoded text, each line
-// followed by a NUL as every string's text is: one allocation per file
-// instead of one per line. A line that is changed gets its own copy.
 std::vector<QString> ReadLines(const QString& path)
 {
-    QStringPrivate text;
-    qsizetype used = 0;
-    qsizetype breaks = 0;
-    Platform::Fs::readFileInPieces(
-        path,
-        [&](qsizetype size) {
-            if (size == 0)
-                return;
-            auto block = QTypedArrayData<char16_t>::allocate(size + 1);
-            if (!block.first)
-                throw std::bad_alloc();
-            text = QStringPrivate(block.first, block.second, 0);
-            Platform::prepareLargeBlock(block.second, size_t(size + 1) * sizeof(char16_t));
-        },
-        [&](const char* bytes, qsizetype count) {
-            Platform::CodePage::decodeInto(bytes, count, text.data() + used);
-            breaks += countLineFeeds(bytes, count);
-            used += count;
-        });
-
+    const QByteArray bytes = Platform::Fs::readFile(path);
     std::vector<QString> lines;
-    if (used == 0) {
-        lines.emplace_back();
-        return lines;
-    }
-    char16_t* const chars = text.data();
-    chars[used] = u'\0';
-    lines.reserve(size_t(breaks) + 1);
+    // One break a line as a rule; a file of lone CRs grows the vector.
+    lines.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     Platform::prepareLargeBlock(lines.data(), lines.capacity() * sizeof(QString));
-    qsizetype start = 0;
-    while (start < used) {
-        qsizetype nl = QStringView(chars + start, used - start).indexOf(u'\n');
-        nl = nl < 0 ? used : start + nl;
-        const qsizetype end = (nl > start && nl < used && chars[nl - 1] == u'\r') ? nl - 1 : nl;
-        if (end == start) {
-            lines.emplace_back(qsizetype(0), Qt::Uninitialized);
-        } else {
-            chars[end] = u'\0';
-            QStringPrivate line(text);
-            line.ptr = chars + start;
-            line.size = end - start;
-            lines.emplace_back(std::move(line));
-        }
-        start = nl + 1;
-    }
+    LineSplitter splitter(bytes);
+    QByteArrayView line;
+    QByteArrayView lineBreak;
+    while (splitter.next(line, lineBreak))
+        lines.push_back(lineText(line));
+    if (lines.empty())
+        lines.emplace_back();
     return lines;
 }
 
-std::vector<QString> ReadWholeFile(const QString& path)
+std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)
 {
-    const QByteArray bytes = Platform::Fs::readFile(path);
+    // A character takes at most three bytes per UTF-16 unit, and a cut may
+    // leave up to three bytes of one undecided; one byte more tells whether
+    // the file goes on.
+    const qsizetype limit = maxPieces < 0 ? -1 : maxPieces * kPieceLength * 3 + 3;
+    QByteArray bytes = Platform::Fs::readFile(path, limit < 0 ? -1 : limit + 1);
+    const bool cut = limit >= 0 && bytes.size() > limit;
+    if (cut)
+        bytes.truncate(limit);
+
+    QString text;
+    text.reserve(bytes.size());
+    LineSplitter splitter(bytes);
+    QByteArrayView line;
+    QByteArrayView lineBreak;
+    while (splitter.next(line, lineBreak)) {
+        if (cut && lineBreak.isEmpty()) {
+            // The last line read, cut: judged on its bytes read, less a
+            // sequence the cut left incomplete.
+            const QByteArrayView decided = line.chopped(incompleteTail(line));
+            text += readsAsUtf8(decided) ? QString::fromUtf8(decided) : lineText(line);
+        } else {
+            text += lineText(line);
+        }
+        text += QLatin1String(lineBreak.data(), lineBreak.size());
+    }
+
+    qsizetype count = (text.size() + kPieceLength - 1) / kPieceLength;
+    if (maxPieces >= 0)
+        count = qMin(count, maxPieces);
     std::vector<QString> pieces;
-    pieces.reserve(size_t(bytes.size() / kPieceLength + 1));
-    for (qsizetype at = 0; at < bytes.size(); at += kPieceLength)
-        pieces.push_back(Platform::CodePage::decode(bytes.constData() + at,
-                                                    qMin(kPieceLength, bytes.size() - at)));
+    pieces.reserve(size_t(count) + 1);
+    for (qsizetype i = 0; i < count; ++i)
+        pieces.push_back(text.mid(i * kPieceLength, kPieceLength));
     if (pieces.empty())
         pieces.emplace_back();
     return pieces;

@@ -4,14 +4,16 @@
 
 #include <vector>
 
-// Reading list files. Both readers take the file's bytes in one pass and
-// decode them as Windows-1252, one byte to one character; a byte-order mark
-// is not recognised and arrives as ordinary characters.
+// Reading list files. Both readers decode a file line by line in the same
+// way, so the preview shows the characters the creation run works on: a line
+// whose bytes are valid UTF-8 is read as UTF-8, any other line as Windows-1252,
+// one byte to one character. A line that begins with a UTF-8 byte-order mark
+// is read byte by byte too, so the mark arrives as three characters; a file
+// that starts with one, or is UTF-16, keeps failing the first-line test.
 //
-// Line breaks are CR LF or LF alone; the break is not part of the line, and a
-// break at the very end of the file adds no empty line. A CR that is not
-// followed by LF does not end a line: it stays in the line as character 13.
-// A zero byte stays in the line as character U+0000.
+// CR LF, LF and a lone CR end a line; the break is not part of the line, and
+// a break at the very end of the file adds no empty line. A zero byte stays in
+// the line as character U+0000.
 //
 // Failures (53 "File not found", 70 "Permission denied", 75 for a folder or a
 // special file, ...) reach the caller as Platform::FsError; nothing partial
@@ -23,8 +25,10 @@ std::vector<QString> ReadLines(const QString& path);
 
 // The file's text in pieces of 65,536 characters (the last one shorter),
 // breaks included as they stand. Never empty: an empty file gives one empty
-// piece.
-std::vector<QString> ReadWholeFile(const QString& path);
+// piece. With maxPieces >= 0 at most that many pieces are returned and only
+// the start of the file that they need is read; a line that runs past the
+// bytes read is then decoded on the part that was read.
+std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces = -1);
 
 inline constexpr qsizetype kPieceLength = 65536;
 

@@ -33,20 +33,7 @@ const Table& table()
     return t;
 }
 
-} // namespace
-
-QChar toUnicode(unsigned char byte)
-{
-    return QChar(table().chars[byte]);
-}
-
-QString decode(const char* data, qsizetype size)
-{
-    QString out(size, Qt::Uninitialized);
-    decodeInto(data, size, reinterpret_cast<char16_t*>(out.data()));
-    return out;
-}
-
+// Decodes size bytes into the size characters at out.
 void decodeInto(const char* data, qsizetype size, char16_t* out) noexcept
 {
     const auto* src = reinterpret_cast<const unsigned char*>(data);
@@ -71,6 +58,20 @@ void decodeInto(const char* data, qsizetype size, char16_t* out) noexcept
 #endif
     for (; i < size; ++i)
         out[i] = map[src[i]];
+}
+
+} // namespace
+
+QChar toUnicode(unsigned char byte)
+{
+    return QChar(table().chars[byte]);
+}
+
+QString decode(const char* data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    decodeInto(data, size, reinterpret_cast<char16_t*>(out.data()));
+    return out;
 }
 
 unsigned char fromUnicode(QChar c)

@@ -3,15 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
-// The single-byte code page list files are read in: Windows-1252, one byte to
-// one character. The five bytes the code page leaves undefined map to the C1
-// control of the same value, as Windows does.
+// The single-byte code page of list files written on Windows: Windows-1252,
+// one byte to one character. The five bytes the code page leaves undefined
+// map to the C1 control of the same value, as Windows does.
 namespace Platform::CodePage {
 
 QChar toUnicode(unsigned char byte);
 QString decode(const char* data, qsizetype size);
-// Decodes size bytes into the size characters at out.
-void decodeInto(const char* data, qsizetype size, char16_t* out) noexcept;
 inline QString decode(const QByteArray& bytes)
 {
     return decode(bytes.constData(), bytes.size());

@@ -2,6 +2,7 @@
 
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
+#include "platform/large_block.h"
 
 #include <QFile>
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,31 +249,16 @@ qsizetype readFully(int fd, char* into, qsizetype count)
 
 } // namespace
 
-QByteArray readFile(const QString& path)
+QByteArray readFile(const QString& path, qsizetype maxBytes)
 {
     qsizetype size = 0;
     FdCloser closer{openRegularFile(path, size)};
+    if (maxBytes >= 0)
+        size = qMin(size, maxBytes);
     QByteArray data(size, Qt::Uninitialized);
+    prepareLargeBlock(data.data(), size_t(size));
     data.truncate(readFully(closer.fd, data.data(), size));
     return data;
-}
-
-void readFileInPieces(const QString& path, const std::function<void(qsizetype)>& opened,
-                      const std::function<void(const char*, qsizetype)>& piece)
-{
-    qsizetype size = 0;
-    FdCloser closer{openRegularFile(path, size)};
-    opened(size);
-    // Small enough to stay in the cache between the read and its use.
-    constexpr qsizetype kPiece = 256 * 1024;
-    std::unique_ptr<char[]> buffer(new char[size_t(qMin(size, kPiece)) + 1]);
-    for (qsizetype left = size; left > 0;) {
-        const qsizetype n = readFully(closer.fd, buffer.get(), qMin(left, kPiece));
-        if (n == 0)
-            break;
-        piece(buffer.get(), n);
-        left -= n;
-    }
 }
 
 std::vector<DirEntry> listFolder(const QString& path)

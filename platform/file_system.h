@@ -5,7 +5,6 @@
 #include <QHashFunctions>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,15 +55,10 @@ std::optional<int> probeAttributes(const QString& path);
 QDateTime lastModified(const QString& path);
 
 // The whole content of a regular file, read in one pass; never more than the
-// size the file had when it was opened. Folders and special files (pipes,
-// sockets, devices) fail with 75 without being read.
-QByteArray readFile(const QString& path);
-
-// The same reading, without holding the bytes: `opened` is told the file's
-// size once it is open, then `piece` receives the content in order, in
-// pieces that never add up to more than that size. Fails as readFile does.
-void readFileInPieces(const QString& path, const std::function<void(qsizetype size)>& opened,
-                      const std::function<void(const char* bytes, qsizetype count)>& piece);
+// size the file had when it was opened, nor more than maxBytes when that is
+// not negative. Folders and special files (pipes, sockets, devices) fail with
+// 75 without being read.
+QByteArray readFile(const QString& path, qsizetype maxBytes = -1);
 
 // What makes a folder the same folder by whatever path, links included, it
 // is reached: its device and node. Unknown when it could not be looked at.

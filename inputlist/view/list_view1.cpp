@@ -115,6 +115,7 @@ void ListView1::clearList()
 void ListView1::ListView1_MouseDown()
 {
     m_dragFlag = true;
+    m_reordered = false;
 }
 
 void ListView1::ListView1_ItemClick(const QModelIndex& item)
@@ -151,6 +152,7 @@ void ListView1::ListView1_MouseMove(const QPoint& viewportPos)
                                                   QItemSelectionModel::Rows);
     setAutoScroll(autoScrolls);
     m_dragged = QPersistentModelIndex(target);
+    m_reordered = true;
 
     const int y = m_services.cursorPos().y();
     if (y < kScrollUpBelowY && hoveredPos > 1)
@@ -174,15 +176,14 @@ void ListView1::ListView1_Click()
         return;
     QString text;
     try {
-        const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(m_list->entry(selected));
+        // The box shows the first piece only, so only that much is read.
+        const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(m_list->entry(selected), 1);
         if (!pieces.empty())
             text = pieces.front();
     } catch (const Platform::FsError&) {
         // A file that moved, vanished or is locked leaves the preview as it is.
         return;
     }
-    // Text widgets stop at U+0000; show a visible stand-in instead.
-    text.replace(QChar(u'\0'), QChar(u'\u2400'));
     emit previewText(text);
 }
 
@@ -244,8 +245,11 @@ void ListView1::mouseReleaseEvent(QMouseEvent* event)
     QTreeView::mouseReleaseEvent(event);
     // Every release ends the drag, also one outside the list, so the flag
     // never stays set while the pointer merely passes over the entries.
+    // A release that ends a reordering drag is no click: the box keeps the
+    // file it showed.
+    const bool reordered = m_reordered;
     ListView1_MouseUp();
-    if (event->button() == Qt::LeftButton &&
+    if (event->button() == Qt::LeftButton && !reordered &&
         viewport()->rect().contains(event->position().toPoint()))
         ListView1_Click();
 }

@@ -77,6 +77,8 @@ private:
 
     QString m_programFolder;
     bool m_dragFlag = false;
+    // Entries were exchanged since the last press.
+    bool m_reordered = false;
     // Follows its entry through removals above it; invalid once the entry
     // itself is removed or the list cleared.
     QPersistentModelIndex m_dragged;

@@ -19,6 +19,27 @@ QByteArray bytes(const char* s, qsizetype n)
     return QByteArray(s, n);
 }
 
+// The text split where the run splits it: at CR LF, LF and a lone CR, with no
+// empty line after a final break.
+QStringList splitAtBreaks(const QString& text)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            lines.append(line);
+            line.clear();
+        } else {
+            line.append(text[i]);
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
 } // namespace
 
 class TestRftsfso : public QObject {
@@ -29,6 +50,7 @@ private slots:
     void linesAreIndependent();
     void readWholeFile_data();
     void readWholeFile();
+    void firstPieceOfAHugeFile();
     void failures_data();
     void failures();
 };
@@ -51,9 +73,12 @@ void TestRftsfso::readLines_data()
     QTest::newRow("empty line inside") << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
     QTest::newRow("spaces and tabs kept")
         << QByteArray("  \t C:\\x \t \r\n\t\r\n   ") << QStringList{"  \t C:\\x \t ", "\t", "   "};
-    QTest::newRow("lone CR stays in the line")
-        << QByteArray("a\rb\r\nc\r") << QStringList{"a\rb", "c\r"};
-    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\n") << QStringList{"a\r"};
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r\nc\r") << QStringList{"a", "b", "c"};
+    QTest::newRow("CR alone throughout")
+        << QByteArray("C:\\a\rC:\\b\rC:\\c") << QStringList{"C:\\a", "C:\\b", "C:\\c"};
+    QTest::newRow("only CR") << QByteArray("\r") << QStringList{QString()};
+    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\n") << QStringList{"a", ""};
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("zero byte kept")
         << bytes("C:\\a\0b\nz", 8) << QStringList{QString::fromUtf16(u"C:\\a\u0000b", 6), "z"};
     QTest::newRow("UTF-8 mark as three characters")
@@ -71,6 +96,24 @@ void TestRftsfso::readLines_data()
     QTest::newRow("Windows-1252 high bytes")
         << QByteArray("\x80\x81\x9F\xE9")
         << QStringList{QString::fromUtf16(u"\u20AC\u0081\u0178\u00E9")};
+    QTest::newRow("UTF-8") << QByteArray("C:\\Caf\xC3\xA9\\\xE2\x82\xAC\\\xF0\x9F\x98\x80\r\n")
+                           << QStringList{QString::fromUtf16(u"C:\\Caf\u00E9\\\u20AC\\\U0001F600")};
+    QTest::newRow("each line decided on its own")
+        << QByteArray("C:\\Caf\xC3\xA9\r\nC:\\Caf\xE9\nC:\\Caf\xC3\xA9\xE9")
+        << QStringList{QString::fromUtf16(u"C:\\Caf\u00E9"), QString::fromUtf16(u"C:\\Caf\u00E9"),
+                       QString::fromUtf16(u"C:\\Caf\u00C3\u00A9\u00E9")};
+    QTest::newRow("overlong form is not UTF-8")
+        << QByteArray("\xC0\xAF") << QStringList{QString::fromUtf16(u"\u00C0\u00AF")};
+    QTest::newRow("surrogate is not UTF-8")
+        << QByteArray("\xED\xA0\x80") << QStringList{QString::fromUtf16(u"\u00ED\u00A0\u20AC")};
+    QTest::newRow("mark on a later line kept as three characters")
+        << QByteArray("C:\\a\n\xEF\xBB\xBF\xC3\xA9")
+        << QStringList{"C:\\a", QString::fromUtf16(u"\u00EF\u00BB\u00BF\u00C3\u00A9")};
+    QTest::newRow("mark inside a UTF-8 line kept")
+        << QByteArray("a\xEF\xBB\xBF") << QStringList{QString::fromUtf16(u"a\uFEFF")};
+    QTest::newRow("UTF-8 line straddling two reads")
+        << QByteArray(256 * 1024 - 1, 'a') + "\xC3\xA9\nb"
+        << QStringList{QString(256 * 1024 - 1, u'a') + QChar(0xE9), "b"};
 }
 
 void TestRftsfso::readLines()
@@ -81,6 +124,8 @@ void TestRftsfso::readLines()
     QVERIFY(drive.isValid());
     drive.writeFile("list.txt", content);
     QCOMPARE(toList(RFTSFSO::ReadLines("C:\\list.txt")), lines);
+    // The preview's reader decodes each line the same way.
+    QCOMPARE(splitAtBreaks(toList(RFTSFSO::ReadWholeFile("C:\\list.txt")).join(QString())), lines);
 }
 
 void TestRftsfso::linesAreIndependent()
@@ -122,6 +167,27 @@ void TestRftsfso::readWholeFile_data()
                  "a\0\x80",
                  6)
         << QStringList{QString::fromUtf16(u"\u00EF\u00BB\u00BFa\u0000\u20AC", 6)};
+    QTest::newRow("lone CR between UTF-8 and Windows-1252 lines")
+        << QByteArray("\xC3\xA9\r\xE9") << QStringList{QString::fromUtf16(u"\u00E9\r\u00E9")};
+    QTest::newRow("pieces counted in decoded characters")
+        << QByteArray(RFTSFSO::kPieceLength - 1, 'x') + "\xC3\xA9y"
+        << QStringList{QString(RFTSFSO::kPieceLength - 1, u'x') + QChar(0xE9), "y"};
+    // Longer than the bytes the first piece may need: the preview's read
+    // stops inside the line.
+    QTest::newRow("long UTF-8 line, cut inside a character")
+        << QByteArray("\xC3\xA9").repeated(100000)
+        << QStringList{QString(RFTSFSO::kPieceLength, QChar(0xE9)),
+                       QString(100000 - RFTSFSO::kPieceLength, QChar(0xE9))};
+    QTest::newRow("long UTF-8 line of three-byte characters")
+        << QByteArray("\xE2\x82\xAC").repeated(70000)
+        << QStringList{QString(RFTSFSO::kPieceLength, QChar(0x20AC)),
+                       QString(70000 - RFTSFSO::kPieceLength, QChar(0x20AC))};
+    QTest::newRow("long Windows-1252 line")
+        << QByteArray(200000, '\xE9')
+        << QStringList{QString(RFTSFSO::kPieceLength, QChar(0xE9)),
+                       QString(RFTSFSO::kPieceLength, QChar(0xE9)),
+                       QString(RFTSFSO::kPieceLength, QChar(0xE9)),
+                       QString(200000 - 3 * RFTSFSO::kPieceLength, QChar(0xE9))};
 }
 
 void TestRftsfso::readWholeFile()
@@ -132,6 +198,20 @@ void TestRftsfso::readWholeFile()
     QVERIFY(drive.isValid());
     drive.writeFile("list.txt", content);
     QCOMPARE(toList(RFTSFSO::ReadWholeFile("C:\\list.txt")), pieces);
+    // The preview asks for the first piece alone and gets the same text.
+    QCOMPARE(toList(RFTSFSO::ReadWholeFile("C:\\list.txt", 1)), pieces.mid(0, 1));
+}
+
+// A terabyte (sparse): the first piece is read without the rest.
+void TestRftsfso::firstPieceOfAHugeFile()
+{
+    TestDrive drive;
+    QVERIFY(drive.isValid());
+    QFile file(drive.writeFile("huge.txt", "C:\\x\r\n"));
+    QVERIFY(file.resize(qint64(1) << 40));
+    const std::vector<QString> pieces = RFTSFSO::ReadWholeFile("C:\\huge.txt", 1);
+    QCOMPARE(pieces.size(), size_t(1));
+    QCOMPARE(pieces[0], "C:\\x\r\n" + QString(RFTSFSO::kPieceLength - 6, QChar(0)));
 }
 
 void TestRftsfso::failures_data()

@@ -1,11 +1,27 @@
 // The list file readers on arbitrary bytes: ReadLines and ReadWholeFile must
-// agree with a plain decoding of the file, whatever it holds.
+// agree with a plain, byte by byte reading of the file, whatever it holds.
 #include "core/rftsfso.h"
 #include "fuzz_support.h"
 #include "platform/code_page.h"
-#include "platform/host_paths.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+// A line as UTF-8 when Qt's decoder finds no error in it and it does not
+// begin with the mark; otherwise one code page character per byte.
+QString expectedLine(const QByteArray& line)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString text = utf8(line);
+    if (!utf8.hasError() && !line.startsWith("\xEF\xBB\xBF"))
+        return text;
+    return Platform::CodePage::decode(line);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,29 +35,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fuzz::fail("cannot write the list file");
     }
     const QString path = QStringLiteral("C:\\list.txt");
-    const QString text = Platform::CodePage::decode(content);
-    if (text.size() != content.size())
-        Fuzz::fail("decoding is not one character per byte");
+
+    // Lines cut at CR LF, LF and a lone CR; the text is each decoded line
+    // followed by its break as it stands.
+    QStringList expectedLines;
+    QString expectedText;
+    QByteArray line;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        const bool crlf = c == '\r' && i + 1 < content.size() && content[i + 1] == '\n';
+        expectedLines += expectedLine(line);
+        expectedText += expectedLines.last() + (crlf ? QLatin1String("\r\n") : QString(QChar(c)));
+        line.clear();
+        if (crlf)
+            ++i;
+    }
+    if (!line.isEmpty() || expectedLines.isEmpty()) {
+        expectedLines += expectedLine(line);
+        expectedText += expectedLines.last();
+    }
 
     const std::vector<QString> lines = RFTSFSO::ReadLines(path);
-    if (lines.empty())
-        Fuzz::fail("ReadLines gave no line");
-    // Joined with LF (and LF after the last line when the file ends in a
-    // break), the lines are the text with each CR LF turned into LF.
-    QString joined;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(u'\n'))
-            Fuzz::fail("a line holds a line feed");
-        if (i > 0)
-            joined += u'\n';
-        joined += lines[i];
-    }
-    if (content.endsWith('\n'))
-        joined += u'\n';
-    QString expected = text;
-    expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (joined != expected)
-        Fuzz::fail("lines do not give the text back");
+    if (QStringList(lines.begin(), lines.end()) != expectedLines)
+        Fuzz::fail("ReadLines differs from the byte by byte reading");
 
     const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(path);
     if (pieces.empty())
@@ -54,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fuzz::fail("a piece is too long");
         whole += pieces[i];
     }
-    if (whole != text)
+    if (whole != expectedText)
         Fuzz::fail("pieces do not give the text back");
+
+    const std::vector<QString> first = RFTSFSO::ReadWholeFile(path, 1);
+    if (first.size() != 1 || first[0] != pieces[0])
+        Fuzz::fail("the first piece alone differs from the first of all pieces");
     return 0;
 }

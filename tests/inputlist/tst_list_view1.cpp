@@ -92,6 +92,8 @@ private slots:
     void otherKeysChangeNoEntry();
     void preview_data();
     void preview();
+    void previewOfAHugeFile();
+    void releaseAfterReorderKeepsPreview();
     void previewUnchanged_data();
     void previewUnchanged();
     void exchange_data();
@@ -271,10 +273,13 @@ void TestListView1::preview_data()
     for (int i = 0; i < 70000; ++i)
         longText.append(char('0' + i % 7));
     QTest::newRow("70,000 characters") << longText << QString::fromLatin1(longText.left(65536));
-    QTest::newRow("zero bytes shown as a stand-in")
-        << QByteArray("a\0b\0\0c", 6) << QStringLiteral("a\u2400b\u2400\u2400c");
+    QTest::newRow("zero bytes shown as read")
+        << QByteArray("a\0b\0\0c", 6) << QString::fromUtf16(u"a\0b\0\0c", 6);
     QTest::newRow("single-byte code page")
         << QByteArray("\x80 \xe9\xff") << QStringLiteral("\u20ac \u00e9\u00ff");
+    QTest::newRow("UTF-8 and single-byte lines")
+        << QByteArray("C:\\Caf\xc3\xa9\rC:\\Caf\xe9\r")
+        << QStringLiteral("C:\\Caf\u00e9\rC:\\Caf\u00e9\r");
 }
 
 void TestListView1::preview()
@@ -289,6 +294,45 @@ void TestListView1::preview()
     const QString shown = f.previews.at(0).at(0).toString();
     QCOMPARE(shown.size(), expected.size());
     QCOMPARE(shown, expected);
+}
+
+// A terabyte file (sparse) previews at once: only its start is read.
+void TestListView1::previewOfAHugeFile()
+{
+    QFile file(m_drive.writeFile(QStringLiteral("huge.txt"), "C:\\x\r\n"));
+    QVERIFY(file.resize(qint64(1) << 40));
+    Fixture f({QStringLiteral("C:\\huge.txt")});
+    QVERIFY(f.exposed());
+    f.click(f.row(1));
+    QCOMPARE(f.previews.count(), 1);
+    const QString shown = f.previews.at(0).at(0).toString();
+    QCOMPARE(shown.size(), 65536);
+    QVERIFY(shown.startsWith(QStringLiteral("C:\\x\r\n")));
+    QCOMPARE(shown.count(QChar(0)), 65536 - 6);
+}
+
+// Releasing the button after a reordering drag is no click: the box keeps
+// what it showed. A press and release without an exchange still previews.
+void TestListView1::releaseAfterReorderKeepsPreview()
+{
+    m_drive.writeFile(QStringLiteral("reorder\\one.txt"), "C:\\one\r\n");
+    m_drive.writeFile(QStringLiteral("reorder\\two.txt"), "C:\\two\r\n");
+    Fixture f({QStringLiteral("C:\\reorder\\one.txt"), QStringLiteral("C:\\reorder\\two.txt")});
+    QVERIFY(f.exposed());
+    f.click(f.row(1));
+    QCOMPARE(f.previews.count(), 1);
+    QCOMPARE(f.previews.at(0).at(0).toString(), QStringLiteral("C:\\one\r\n"));
+
+    f.press(f.row(2));
+    f.moveTo(f.row(1));
+    QCOMPARE(f.list.entry(1), QStringLiteral("C:\\reorder\\two.txt"));
+    f.release(f.row(1));
+    QCOMPARE(f.previews.count(), 1);
+
+    f.press(f.row(1));
+    f.release(f.row(1));
+    QCOMPARE(f.previews.count(), 2);
+    QCOMPARE(f.previews.at(1).at(0).toString(), QStringLiteral("C:\\two\r\n"));
 }
 
 void TestListView1::previewUnchanged_data()

@@ -133,6 +133,9 @@ void TstFileSystem::readFileContent()
     QByteArray bytes("a\r\nb\0c", 6);
     drive.writeFile("f.bin", bytes);
     QCOMPARE(Fs::readFile("C:\\f.bin"), bytes);
+    QCOMPARE(Fs::readFile("C:\\f.bin", 4), bytes.left(4));
+    QCOMPARE(Fs::readFile("C:\\f.bin", 0), QByteArray());
+    QCOMPARE(Fs::readFile("C:\\f.bin", 100), bytes);
     drive.writeFile("empty", QByteArray());
     QCOMPARE(Fs::readFile("C:\\empty"), QByteArray());
 }
@@ -281,11 +284,7 @@ void TstFileSystem::specialFilesAreNotOpened()
 
     const QString path = link ? QStringLiteral("C:\\l") : QStringLiteral("C:\\p");
     QCOMPARE(errorOf([&] { Fs::readFile(path); }), 75);
-    QCOMPARE(errorOf([&] {
-                 Fs::readFileInPieces(
-                     path, [](qsizetype) {}, [](const char*, qsizetype) {});
-             }),
-             75);
+    QCOMPARE(errorOf([&] { Fs::readFile(path, 1); }), 75);
     char events[4096];
     QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
     QCOMPARE(errno, EAGAIN);
