@@ -182,9 +182,9 @@ int timeRead(const QString& hostPath)
 {
     const QString path = Platform::fromHostPath(hostPath);
     const auto start = Clock::now();
-    const std::vector<QString> lines = RFTSFSO::ReadLines(path);
+    const RFTSFSO::ListFileLines file = RFTSFSO::ReadListLines(path);
     const double seconds = secondsSince(start);
-    std::printf("%.6f %zu\n", seconds, lines.size());
+    std::printf("%.6f %zu\n", seconds, file.lines().size());
     return 0;
 }
 

@@ -10,7 +10,7 @@ namespace Core {
 namespace {
 
 // Blank means nothing but spaces; a tab is not a space.
-bool isBlank(const QString& line)
+bool isBlank(QStringView line)
 {
     for (const QChar c : line) {
         if (c != u' ')
@@ -50,9 +50,9 @@ void trimSpaces(QString& s)
         s.remove(0, begin);
 }
 
-bool passesFirstLineTest(const QString& line)
+bool passesFirstLineTest(QStringView line)
 {
-    return Main::IsNonNumeric(line.left(1)) && line.size() >= 2 && line.at(1) == u':';
+    return Main::IsNonNumeric(line.left(1).toString()) && line.size() >= 2 && line.at(1) == u':';
 }
 
 // The run's steps, by the labels its error reports show.
@@ -124,12 +124,13 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
         for (const QString& entry : list) {
             QString path;
             trap.step(Step::TakeEntry, [&] { path = entry; });
-            std::vector<QString> lines;
+            RFTSFSO::ListFileLines file;
             // A file that cannot be read adds nothing; the next entry follows.
-            if (!trap.step(Step::ReadListFile, [&] { lines = RFTSFSO::ReadLines(path); })) {
+            if (!trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadListLines(path); })) {
                 result.listFiles.push_back({path, trap.lastDescription()});
                 continue;
             }
+            const std::vector<QStringView>& lines = file.lines();
             counts.linesRead += qint64(lines.size());
             tell();
 
@@ -140,14 +141,14 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
                 break;
             }
 
-            for (QString& line : lines) {
+            for (QStringView line : lines) {
                 if (trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); }))
                     continue;
                 // 124: the line itself is the pending path, taken as read.
                 if (trap.test(Step::TestTrailingBackslash, yes,
                               [&] { return line.endsWith(u'\\'); }))
                     trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
-                trap.step(Step::AddPending, [&] { pending.push_back(std::move(line)); });
+                trap.step(Step::AddPending, [&] { pending.push_back(line.toString()); });
             }
             trap.step(Step::ClearStop, [&] { stop = false; });
         }

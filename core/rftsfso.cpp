@@ -5,6 +5,7 @@
 #include "platform/large_block.h"
 
 #include <QByteArrayView>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -82,20 +83,44 @@ private:
 
 } // namespace
 
-std::vector<QString> ReadLines(const QString& path)
+ListFileLines ReadListLines(const QString& path)
 {
     const QByteArray bytes = Platform::Fs::readFile(path);
-    std::vector<QString> lines;
+    // Neither decoding makes more characters than there are bytes, and the
+    // text is never reallocated, so views into it can be taken as it fills.
+    QString text(bytes.size(), Qt::Uninitialized);
+    Platform::prepareLargeBlock(text.data(), size_t(text.size()) * sizeof(QChar));
+    std::vector<QStringView> lines;
     // One break a line as a rule; a file of lone CRs grows the vector.
     lines.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    Platform::prepareLargeBlock(lines.data(), lines.capacity() * sizeof(QString));
+    Platform::prepareLargeBlock(lines.data(), lines.capacity() * sizeof(QStringView));
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QChar* out = text.data();
     LineSplitter splitter(bytes);
     QByteArrayView line;
     QByteArrayView lineBreak;
-    while (splitter.next(line, lineBreak))
-        lines.push_back(lineText(line));
+    while (splitter.next(line, lineBreak)) {
+        QChar* const end = readsAsUtf8(line)
+                               ? utf8.appendToBuffer(out, line)
+                               : Platform::CodePage::decodeInto(line.data(), line.size(), out);
+        lines.emplace_back(out, end - out);
+        out = end;
+    }
+    // Shrinking keeps the buffer where it is.
+    text.truncate(out - text.constData());
     if (lines.empty())
         lines.emplace_back();
+    return ListFileLines(std::move(text), std::move(lines));
+}
+
+std::vector<QString> ReadLines(const QString& path)
+{
+    const ListFileLines file = ReadListLines(path);
+    std::vector<QString> lines;
+    lines.reserve(file.lines().size());
+    for (QStringView line : file.lines())
+        lines.push_back(line.toString());
     return lines;
 }
 

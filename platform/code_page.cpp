@@ -67,6 +67,12 @@ QChar toUnicode(unsigned char byte)
     return QChar(table().chars[byte]);
 }
 
+QChar* decodeInto(const char* data, qsizetype size, QChar* out) noexcept
+{
+    decodeInto(data, size, reinterpret_cast<char16_t*>(out));
+    return out + size;
+}
+
 QString decode(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);

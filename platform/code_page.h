@@ -10,6 +10,8 @@ namespace Platform::CodePage {
 
 QChar toUnicode(unsigned char byte);
 QString decode(const char* data, qsizetype size);
+// The same into a buffer of at least `size` characters; gives the end.
+QChar* decodeInto(const char* data, qsizetype size, QChar* out) noexcept;
 inline QString decode(const QByteArray& bytes)
 {
     return decode(bytes.constData(), bytes.size());
