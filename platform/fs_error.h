@@ -46,6 +46,7 @@ constexpr int DeviceUnavailable = 68;
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccessError = 75;
 constexpr int PathNotFound = 76;
+constexpr int InvalidFileFormat = 321;
 constexpr int InvalidPicture = 481;
 } // namespace ErrorNumber
 

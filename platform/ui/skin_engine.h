@@ -14,7 +14,8 @@ public:
     virtual ~SkinEngine() = default;
 
     // Reads the skin file (program notation); throws Platform::FsError when
-    // it cannot be read, and keeps the previous skin then.
+    // it cannot be read or is not a style sheet Qt can parse (321 "Invalid
+    // file format"), and keeps the previous skin then.
     virtual void loadSkin(const QString& path, const QString& iniName);
     virtual int optionWord();
     virtual void setOptionWord(int word);

@@ -91,6 +91,7 @@ private slots:
     void startUpWithoutCompanionFiles();
     void skinApplied();
     void skinThatCannotBeLoaded();
+    void skinThatCannotBeParsed();
     void handCursor_data();
     void handCursor();
     void homePageVisit_data();
@@ -376,6 +377,23 @@ void TestForm1::skinThatCannotBeLoaded()
     QVERIFY(f.form->styleSheet().isEmpty());
     QCOMPARE(f.form->windowTitle(), kCaption);
     QCOMPARE(f.form->listView()->columnWidth(0), 467);
+}
+
+// A skin file that is no style sheet fails step 1 like one that cannot be
+// read: the report, then start-up goes on without the skin.
+void TestForm1::skinThatCannotBeParsed()
+{
+    Fixture f;
+    f.file(QStringLiteral("x\\o.cjs"), "QPushButton { color: red; ");
+
+    f.form->Form_Load();
+
+    QCOMPARE(f.services.messageTexts(),
+             QStringList{"Invalid file format\r\nin Brimwell2021/08/31.Form1.Form_Load at line "
+                         "100\r\rPlease email screenshot of this message to "
+                         "support@brimwell.example"});
+    QVERIFY(f.form->styleSheet().isEmpty());
+    QCOMPARE(f.form->windowTitle(), kCaption);
 }
 
 void TestForm1::handCursor_data()
