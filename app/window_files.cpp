@@ -3,6 +3,7 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/file_system.h"
+#include "platform/fs_error.h"
 #include "platform/host_paths.h"
 
 #include <QFileInfo>
@@ -34,7 +35,7 @@ void addAsDropped(const QStringList& paths, InputList& list, Platform::WindowSer
         return;
     try {
         Adding::addDropped(paths, list, services);
-    } catch (...) {
+    } catch (const Platform::FsError&) {
         // As with a drop: what was added stays, the window goes on.
     }
 }
