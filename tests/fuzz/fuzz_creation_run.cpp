@@ -10,6 +10,7 @@
 // folder before anything is created.
 #include "core/creation_run.h"
 #include "core/help_message.h"
+#include "core/path_helpers.h"
 #include "fuzz_support.h"
 #include "platform/code_page.h"
 #include "platform/host_paths.h"
@@ -107,12 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Platform::ScriptedWindowServices services;
     bool busy = false;
-    Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    const Core::RunResult result =
+        Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
 
     if (busy)
         Fuzz::fail("the busy flag stayed set");
     const QStringList texts = services.messageTexts();
-    const bool done = texts == QStringList{QStringLiteral("Done.")};
+    // "Done." names exactly what the run could not do, and that is not there.
+    const bool done = result.end == Core::RunResult::End::Done &&
+                      texts == QStringList{Core::runSummary(result.folders, result.listFiles)};
+    for (const Core::RunFailure& f : result.folders) {
+        if (Main::IsFolder(f.what))
+            Fuzz::fail("a folder named as not created exists", f.what);
+    }
     const bool help = texts == QStringList{Core::helpMessageText(),
                                            QStringLiteral("Would you like to see the help file?")};
     if (!done && !help)
