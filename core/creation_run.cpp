@@ -175,10 +175,12 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
                 trap.step(Step::MakeFolder, [&] {
                     Main::MakeFolderTree(folder, &failure);
                     // A line that cleaning left empty names no folder at all.
-                    if (!failure.isEmpty() && !folder.isEmpty() && !Main::IsFolder(folder))
+                    if (!failure.isEmpty() && !folder.isEmpty())
                         result.folders.push_back({folder, failure});
                 });
             }
+            std::erase_if(result.folders,
+                          [](const RunFailure& f) { return Main::IsFolder(f.what); });
         }
     }
 
