@@ -170,10 +170,14 @@ void TestCreationRun::folders_data()
         << QByteArray("C:\\a\nC:\\b") << QStringList{"a", "b"} << QString();
 
     // Trailing backslashes.
+    // The summary shows the cleaned path, so the rows use a name that cannot
+    // be made to show how many backslashes are left.
     QTest::newRow("two trailing backslashes")
-        << QByteArray("C:\\a\\\\\r\n") << QStringList{"a"} << QString();
+        << QByteArray("C:\\a\\\\\r\nC:\\x*\\\\\r\n") << QStringList{"a"}
+        << QString("\r\r1 folder could not be created:\rC:\\x*\\ (Bad file name or number)");
     QTest::newRow("backslash then space")
-        << QByteArray("C:\\a\\b\\ \r\n") << QStringList{"a", "a/b"} << QString();
+        << QByteArray("C:\\a\\b\\ \r\nC:\\x*\\ \r\n") << QStringList{"a", "a/b"}
+        << QString("\r\r1 folder could not be created:\rC:\\x*\\ (Bad file name or number)");
 
     // Cleaning.
     QTest::newRow("question mark deleted")
@@ -188,6 +192,15 @@ void TestCreationRun::folders_data()
         << QByteArray("C:\\a\r\n\"C:\\b c\"\r\n") << QStringList{"a", "b c"} << QString();
     QTest::newRow("spaces round a later line")
         << QByteArray("C:\\a\r\n   C:\\b\\c   \r\n") << QStringList{"a", "b", "b/c"} << QString();
+    QTest::newRow("spaces trimmed after the removals")
+        << QByteArray("C:\\a\r\n\" C:\\c\"\r\n") << QStringList{"a", "c"} << QString();
+    QTest::newRow("tabs are not trimmed")
+        << QByteArray("C:\\z\r\nC:\\t1\t\r\n") << QStringList{"z"}
+        << QString("\r\r1 folder could not be created:\rC:\\t1\t (Bad file name or number)");
+    // Byte A0 (a non-breaking space in the code page) is not blank: the line
+    // is a relative folder of that name.
+    QTest::newRow("non-breaking space is not blank")
+        << QByteArray("C:\\z\r\n\xA0\r\n") << QStringList{"cwd/\u00A0", "z"} << QString();
     QTest::newRow("blank lines skipped")
         << QByteArray("C:\\a\r\n\r\n     \r\nC:\\b\r\n") << QStringList{"a", "b"} << QString();
 
@@ -232,8 +245,13 @@ void TestCreationRun::folders()
     QCOMPARE(m_services.messageTexts(), QStringList{"Done." + failed});
     QCOMPARE(folderTree(), expected);
     QVERIFY(QFileInfo(m_drive->host("file")).isFile());
-    QCOMPARE(QDir(m_drive->host("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList());
+    // Nothing lands in the current directory but the relative folders expected.
+    QStringList inCwd;
+    for (const QString& f : expected) {
+        if (f.startsWith("cwd/") && !f.mid(4).contains(u'/'))
+            inCwd << f.mid(4);
+    }
+    QCOMPARE(QDir(m_drive->host("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), inCwd);
 }
 
 void TestCreationRun::sameFolderTwice()

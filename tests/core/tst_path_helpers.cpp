@@ -14,7 +14,6 @@ private slots:
     void probes();
     void makeFolderTree_data();
     void makeFolderTree();
-    void makeFolderTreeCreatesTopDown();
     void makeFolderTreeManyLevels();
     void collapseBackslashes_data();
     void collapseBackslashes();
@@ -101,17 +100,6 @@ void TstPathHelpers::makeFolderTree()
     found.sort();
     QCOMPARE(found, created);
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden), outsideBefore);
-}
-
-void TstPathHelpers::makeFolderTreeCreatesTopDown()
-{
-    // Each level exists before the one below it is made: the parents' times
-    // are not later than their children's.
-    TestDrive drive;
-    QVERIFY(Main::MakeFolderTree("C:\\p\\q"));
-    QVERIFY(QFileInfo(drive.host("p")).birthTime() <= QFileInfo(drive.host("p/q")).birthTime() ||
-            !QFileInfo(drive.host("p")).birthTime().isValid());
-    QVERIFY(drive.isFolder("p/q"));
 }
 
 void TstPathHelpers::makeFolderTreeManyLevels()

@@ -4,8 +4,9 @@
 # the packaged program in a real X server with a scratch home folder, and
 # drive it from outside with pointer and keys: "Load Sample/Example Files",
 # answer No, "Start Creating Folders", confirm the box that ends the run.
-# Then look at the folders the samples name, and make sure nothing was made
-# elsewhere.
+# Then start it again with two list files on its command line, one of which
+# names a folder that cannot be made, run them and read the summary.
+# Then look at the folders made, and make sure nothing was made elsewhere.
 #
 # Usage: samples_e2e.sh <build folder> [cpack command] [scratch base folder]
 # The scratch folder goes under the base (default $TMPDIR or /tmp).
@@ -95,23 +96,36 @@ drive() {
         wait_gone "$1" "after Return"
     }
 
+    start_program() { # arguments for the program
+        "$prog" "$@" >>"$E2E_WORK/program.log" 2>&1 &
+        pid=$!
+        trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+        main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brimwell$' | head -n1) ||
+            fail "the main window did not appear within 30 s"
+        [[ -n $main ]] || fail "the main window did not appear"
+
+        local X Y WIDTH HEIGHT SCREEN WINDOW
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        [[ $WIDTH == 536 && $HEIGHT == 416 ]] || fail "client area is ${WIDTH}x${HEIGHT}, not 536x416"
+        # No window manager: the window is placed by the program alone.
+        [[ $X == $(((1024 - 536) / 2)) && $Y == $(((768 - 416) / 2)) ]] ||
+            fail "window at $X,$Y is not centred on the 1024x768 screen"
+        WIN_X=$X
+        WIN_Y=$Y
+    }
+    # A run that ends cleanly leaves the program waiting for the next event.
+    stop_program() {
+        sleep 0.5
+        alive || fail "the program ended after the run"
+        [[ -z $(others) ]] || fail "another window followed the box that ends the run"
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        trap - EXIT
+    }
+
     cd "$E2E_WORK/cwd"
-    "$prog" >"$E2E_WORK/program.log" 2>&1 &
-    pid=$!
-    trap 'kill "$pid" 2>/dev/null || true' EXIT
-
-    main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brimwell$' | head -n1) ||
-        fail "the main window did not appear within 30 s"
-    [[ -n $main ]] || fail "the main window did not appear"
-
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    [[ $WIDTH == 536 && $HEIGHT == 416 ]] || fail "client area is ${WIDTH}x${HEIGHT}, not 536x416"
-    # No window manager: the window is placed by the program alone.
-    [[ $X == $(((1024 - 536) / 2)) && $Y == $(((768 - 416) / 2)) ]] ||
-        fail "window at $X,$Y is not centred on the 1024x768 screen"
-    WIN_X=$X
-    WIN_Y=$Y
+    start_program
 
     # "Load Sample/Example Files", then decline opening the samples' folder.
     click_control 4080 3760 3840 405
@@ -126,13 +140,18 @@ drive() {
     expect_text "$box" "Done."
     confirm_ok "$box"
 
-    # A run that ends cleanly leaves the program waiting for the next event.
-    sleep 0.5
-    alive || fail "the program ended after the run"
-    [[ -z $(others) ]] || fail "another window followed the box that ends the run"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    trap - EXIT
+    stop_program
+
+    # Second start, with two list files on the command line (one absolute, one
+    # relative to the current directory): they are in the list as if dropped,
+    # and the run names the one line that cannot be made.
+    start_program "$E2E_WORK/lists/one.txt" ../lists/two.txt
+    click_control 120 5715 7800 405
+    box=$(wait_box)
+    # The box shows each CR of the summary as a line break, and copies it so.
+    expect_text "$box" $'Done.\n\n1 folder could not be created:\nC:\\bad*name (Bad file name or number)'
+    confirm_ok "$box"
+    stop_program
 }
 
 if [[ ${1:-} == --drive ]]; then
@@ -178,7 +197,9 @@ for f in "Plain set.txt" "Project tree.txt" "Cleaning rules.txt" "Accented names
     [[ -f $work/root/usr/lib/brimwell/Samples/$f ]] || fail "the package lacks Samples/$f"
 done
 
-mkdir -p "$work/home" "$work/run" "$work/cwd" "$work/tmp"
+mkdir -p "$work/home" "$work/run" "$work/cwd" "$work/tmp" "$work/lists"
+printf 'C:\\From the command line\\One\r\nC:\\bad*name\r\n' >"$work/lists/one.txt"
+printf 'C:\\From the command line\\Two\r\n' >"$work/lists/two.txt"
 chmod 700 "$work/run"
 touch "$work/program.log" "$work/xvfb.log"
 
@@ -244,6 +265,14 @@ d ./Project tree/Source/Server
 d ./Project tree/Source/Server/Tests
 EOF
 )
+# The two list files given on the command line.
+actual=$(cd "$HOME" && find . -mindepth 1 -maxdepth 2 -path './From the command line*' -printf '%y %p\n' |
+    LC_ALL=C sort)
+expected_cli=$'d ./From the command line\nd ./From the command line/One\nd ./From the command line/Two'
+[[ $actual == "$expected_cli" ]] ||
+    fail "the command line's list files made \"$actual\", not \"$expected_cli\""
+[[ -z $(find "$HOME" -name 'bad*') ]] || fail "a folder was made for the line that cannot be made"
+
 [[ -d $HOME/Brimwell\ Samples ]] || fail "no folder \"Brimwell Samples\" in the home folder"
 actual=$(cd "$HOME/Brimwell Samples" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort)
 if [[ $actual != "$expected" ]]; then
@@ -261,4 +290,4 @@ if [[ $after != "$before" ]]; then
     fail "something was created outside the scratch home folder"
 fi
 
-echo "PASS: packaged program created the sample folders"
+echo "PASS: packaged program created the sample folders and ran the command line's list files"
