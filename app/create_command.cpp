@@ -3,6 +3,7 @@
 #include "app/exit_status.h"
 #include "app/progress_line.h"
 #include "core/creation_run.h"
+#include "core/drive_map_report.h"
 #include "platform/console_window_services.h"
 #include "platform/host_paths.h"
 
@@ -35,6 +36,11 @@ int runCreateCommand(const QStringList& hostFiles, QIODevice& out, QIODevice& er
     Platform::ConsoleWindowServices services(out);
     ProgressLine progress(err, showProgress);
     services.setBeforeOutput([&] { progress.clear(); });
+    // Said as a plain box: a mapping the lists never use does not fail the run.
+    const QString driveMap = Core::driveMapReport();
+    if (!driveMap.isEmpty())
+        services.messageBox(driveMap, Platform::WindowServices::Buttons::Ok,
+                            Platform::WindowServices::Icon::None, QString());
     const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
 
     bool busy = false;

@@ -16,13 +16,31 @@ const QString kDrivesSection = QStringLiteral("Drives");
 
 struct DriveMap {
     std::array<std::optional<QString>, 26> folders;
-    QStringList problems;
+    QList<DriveMapProblem> problems;
 };
 
-bool isFolderOnHost(const QString& folder)
+// Why a mapping names no usable folder, or "" when it does.
+QString folderProblem(const QString& value, const QString& folder)
 {
+    if (value.isEmpty())
+        return QStringLiteral("empty");
+    if (folder.isEmpty())
+        return QStringLiteral("not an absolute path");
     struct stat st {};
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("no such folder");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("not a folder");
+    return QString();
+}
+
+void addProblem(QList<DriveMapProblem>& problems, const QString& key, const QString& value,
+                const QString& reason)
+{
+    for (const DriveMapProblem& p : problems)
+        if (p.key == key)
+            return;
+    problems.append({key, value, reason});
 }
 
 DriveMap readDriveMap()
@@ -32,7 +50,7 @@ DriveMap readDriveMap()
          GetAllSettings(QString::fromUtf16(kSettingsApp), kDrivesSection)) {
         const QChar k = key.size() == 1 ? key[0].toUpper() : QChar();
         if (k < u'A' || k > u'Z') {
-            map.problems.append(key);
+            addProblem(map.problems, key, value, QStringLiteral("not a single drive letter"));
             continue;
         }
         auto& slot = map.folders[size_t(k.unicode() - u'A')];
@@ -43,10 +61,10 @@ DriveMap readDriveMap()
         if (value.startsWith(u'/'))
             folder = QDir::cleanPath(value);
         slot = folder;
-        if (folder.isEmpty() || !isFolderOnHost(folder))
-            map.problems.append(key);
+        const QString problem = folderProblem(value, folder);
+        if (!problem.isEmpty())
+            addProblem(map.problems, key, value, problem);
     }
-    map.problems.removeDuplicates();
     return map;
 }
 
@@ -71,6 +89,14 @@ void reloadDriveMap()
 }
 
 QStringList driveMapProblems()
+{
+    QStringList keys;
+    for (const DriveMapProblem& p : driveMap().problems)
+        keys.append(p.key);
+    return keys;
+}
+
+QList<DriveMapProblem> driveMapProblemDetails()
 {
     return driveMap().problems;
 }

@@ -18,8 +18,18 @@ std::optional<QString> mappedDriveFolder(char16_t letter);
 // Reads the table again from the store where the environment points now.
 void reloadDriveMap();
 
+// A key of [Drives] that names no usable folder, with its value and what is
+// wrong with it ("empty", "not an absolute path", ...).
+struct DriveMapProblem {
+    QString key;
+    QString value;
+    QString reason;
+};
+
 // The keys of [Drives] that name no usable folder (not a single letter,
 // empty, relative, missing or not a folder), as read by the last load.
 QStringList driveMapProblems();
+// The same, as the store lists them, each with its value and reason.
+QList<DriveMapProblem> driveMapProblemDetails();
 
 } // namespace Platform

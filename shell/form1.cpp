@@ -1,6 +1,7 @@
 #include "shell/form1.h"
 
 #include "core/creation_run.h"
+#include "core/drive_map_report.h"
 #include "core/error_trap.h"
 #include "core/help_message.h"
 #include "core/path_helpers.h"
@@ -52,6 +53,7 @@ QString at(const char* handler)
 // The start-up's steps, by the labels its error reports show.
 enum class LoadStep {
     SetUpSkin = 100,
+    CheckDriveMap = 102,
     SetTitleAndIcon = 104,
     TestCursorFile = 106,
     LoadCursor = 108,
@@ -222,6 +224,12 @@ void Form1::Form_Load()
     const QString name = QString::fromUtf16(Product::kName);
 
     trap.step(Step::SetUpSkin, [&] { skinSetUp(); });
+    // A mapping that names no folder leaves its letter a missing drive; say
+    // so once here rather than as "Path not found" later in a run.
+    QString driveMap;
+    trap.step(Step::CheckDriveMap, [&] { driveMap = Core::driveMapReport(); });
+    if (!driveMap.isEmpty())
+        trap.report(driveMap, int(Step::CheckDriveMap));
     trap.step(Step::SetTitleAndIcon, [&] { setWindowTitle(name); });
     trap.step(Step::SetTitleAndIcon, [&] { setWindowIcon(Shell::applicationIcon()); });
     trap.step(Step::SetTitleAndIcon,

@@ -2,6 +2,7 @@
 #include "app/progress_line.h"
 #include "core/creation_run.h"
 #include "core/help_message.h"
+#include "platform/drive_map.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -20,6 +21,8 @@ private slots:
 
     void exitStatus_data();
     void exitStatus();
+    void unusableDriveMappingSaid_data();
+    void unusableDriveMappingSaid();
     void progressCounts();
     void progressLine();
 
@@ -40,6 +43,8 @@ void TestCreateCommand::cleanup()
 {
     QDir::setCurrent(m_oldCurrent);
     m_drive.reset();
+    // Any map a test wrote goes with its drive.
+    Platform::reloadDriveMap();
 }
 
 // Each FILE is a name below C:\lists: "good" and "good2" name folders,
@@ -125,6 +130,42 @@ void TestCreateCommand::exitStatus()
     expected.sort();
     found.sort();
     QCOMPARE(found, expected);
+}
+
+void TestCreateCommand::unusableDriveMappingSaid_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("letter unused") << QByteArray("C:\\a\n") << 0 << "Done.\n";
+    QTest::newRow("letter used") << QByteArray("C:\\a\nR:\\x\n") << 1
+                                 << "Done.\n\n1 folder could not be created:\nR:\\x (Path not "
+                                    "found)\n";
+}
+
+// An unusable [Drives] entry is said once, before the run; only a letter the
+// lists use makes the run fail.
+void TestCreateCommand::unusableDriveMappingSaid()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, status);
+    QFETCH(QString, after);
+    m_drive->writeFile(".config\\Quillfen.ini", "[Drives]\nR=relative/share\n");
+    Platform::reloadDriveMap();
+    const QString file = m_drive->writeFile("lists\\l", list);
+
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    QCOMPARE(App::runCreateCommand({file}, out, err, false), status);
+
+    QCOMPARE(QString::fromUtf8(out.data()),
+             "These entries of [Drives] in Quillfen.ini name no usable folder; their letters "
+             "are missing drives:\nR=relative/share (not an absolute path)\n" +
+                 after);
+    QVERIFY(m_drive->isFolder("a"));
 }
 
 // The run tells its progress as it goes, and ends with the full counts.

@@ -1,6 +1,7 @@
 #include "core/help_message.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
+#include "platform/drive_map.h"
 #include "platform/fs_error.h"
 #include "shell/form1.h"
 #include "support/recording_skin_engine.h"
@@ -92,6 +93,8 @@ private slots:
     void skinApplied();
     void skinThatCannotBeLoaded();
     void skinThatCannotBeParsed();
+    void unusableDriveMappingsReported_data();
+    void unusableDriveMappingsReported();
     void handCursor_data();
     void handCursor();
     void homePageVisit_data();
@@ -394,6 +397,50 @@ void TestForm1::skinThatCannotBeParsed()
                          "support@brimwell.example"});
     QVERIFY(f.form->styleSheet().isEmpty());
     QCOMPARE(f.form->windowTitle(), kCaption);
+}
+
+void TestForm1::unusableDriveMappingsReported_data()
+{
+    QTest::addColumn<QByteArray>("drives");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("all usable") << QByteArray("S=<out>\nZ=/\n") << QStringList();
+    QTest::newRow("one relative") << QByteArray("S=<out>\nR=rel/x\n")
+                                  << QStringList{"R=rel/x (not an absolute path)"};
+    QTest::newRow("every kind, one box")
+        << QByteArray("E=\nF=<out>/prog/file\nM=<out>/missing\nR=x\nS=<out>\nDrive=<out>\n")
+        << QStringList{"Drive=<out> (not a single drive letter)", "E= (empty)",
+                       "F=<out>/prog/file (not a folder)", "M=<out>/missing (no such folder)",
+                       "R=x (not an absolute path)"};
+}
+
+// A [Drives] entry that names no folder is reported once, at start-up, by
+// key; start-up goes on and the letter stays a missing drive.
+void TestForm1::unusableDriveMappingsReported()
+{
+    QFETCH(QByteArray, drives);
+    QFETCH(QStringList, lines);
+    // Runs after the fixture has given HOME back, so later tests see no map.
+    const auto reload = qScopeGuard([] { Platform::reloadDriveMap(); });
+    Fixture f;
+    const QString out = f.drive.hostRoot();
+    f.file(QStringLiteral("file"), "x");
+    f.drive.writeFile(QStringLiteral(".config\\Quillfen.ini"),
+                      "[Drives]\n" + drives.replace("<out>", out.toUtf8()));
+    Platform::reloadDriveMap();
+
+    f.form->Form_Load();
+
+    QStringList expected;
+    if (!lines.isEmpty())
+        expected << "These entries of [Drives] in Quillfen.ini name no usable folder; their "
+                    "letters are missing drives:\r\n" +
+                        lines.join("\r\n").replace("<out>", out) +
+                        "\r\nin Brimwell2021/08/31.Form1.Form_Load at line 102\r\rPlease email "
+                        "screenshot of this message to support@brimwell.example";
+    QCOMPARE(f.services.messageTexts(), expected);
+    QCOMPARE(f.form->windowTitle(), kCaption);
+    QCOMPARE(f.form->listView()->columnWidth(0), 467);
 }
 
 void TestForm1::handCursor_data()
