@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -81,6 +82,13 @@ FolderLevels::FolderLevels(const QString& path) : m_program(path)
     m_error = h.error;
     m_isRoot = h.isRoot;
     m_ends.push_back(m_host.size());
+    qsizetype partStart = 0;
+    for (qsizetype i = 0; i <= m_host.size() && !m_partTooLong; ++i) {
+        if (i == m_host.size() || m_host[i] == '/') {
+            m_partTooLong = i - partStart > NAME_MAX;
+            partStart = i + 1;
+        }
+    }
 }
 
 qsizetype FolderLevels::count()
@@ -112,6 +120,10 @@ void FolderLevels::create(qsizetype level)
             throw FsError::accessError();
         throw FsError::pathNotFound();
     }
+    // A folder with an over-long name part can never exist: every level fails
+    // as the whole path's mkdir would, so no parent is made for it.
+    if (m_partTooLong)
+        throw FsError::accessError();
     // The level's path is the host path cut short in place.
     char* const cut = m_host.data() + m_ends.at(size_t(level));
     const char kept = *cut;
