@@ -104,7 +104,9 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
             continue;
         services.processEvents();
         try {
-            std::vector<Fs::DirEntry> entries = Fs::listFolder(folder);
+            // Only the folders matter to the walk unless it keeps the files.
+            std::vector<Fs::DirEntry> entries =
+                Fs::listFolder(folder, files ? Fs::Listing::Everything : Fs::Listing::FoldersOnly);
             std::vector<Fs::DirEntry> folderFiles;
             for (Fs::DirEntry& entry : entries) {
                 if (!entry.isFolder) {
@@ -244,7 +246,7 @@ std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& 
         prefix += u'\\';
     std::vector<Fs::DirEntry> listed;
     try {
-        listed = Fs::listFolder(prefix);
+        listed = Fs::listFolder(prefix, Fs::Listing::FilesOnly);
     } catch (const Platform::FsError&) {
         return {};
     }

@@ -52,26 +52,27 @@ enum class FolderStep {
 // Whether a hidden file found in the tree is left out.
 using SkipHidden = std::function<bool(const QString& path)>;
 
+// The walk keeps folders of this many characters or more without listing
+// them; their files are left out as well.
+constexpr qsizetype kPathLimit = 260;
+
 // Every file of the folder's tree whose name matches the pattern, in walk
 // order and listing order; names starting with "~", paths that are not files
 // and the hidden files skipHidden names are left out. A drive root keeps its
 // backslash, so its items start doubled (C:\\\\sub\\); the appended paths are
-// collapsed.
+// collapsed. The files are listed once the walk is over: window events run
+// during the walk, and what they change is seen as it is afterwards.
 void appendTreeFiles(const QString& folder, const QString& pattern, InputList& list,
                      WindowServices& services, const SkipHidden& skipHidden)
 {
     QStringList folderSet{folder + u'\\'};
-    AddFolder::FolderFiles listed;
-    AddFolder::GetSubDirectories2016(folderSet, true, services, &listed);
+    AddFolder::GetSubDirectories2016(folderSet, true, services);
     std::vector<QString> found;
     for (const QString& item : std::as_const(folderSet)) {
+        if (item.size() >= kPathLimit)
+            continue;
         const QString g = item.left(item.size() - 1);
-        // The walk listed nearly every folder already; the rest are listed now.
-        const auto it = listed.find(item);
-        const std::vector<Platform::Fs::DirEntry> files =
-            it != listed.end() ? AddFolder::ListFileEntries(g, pattern, std::move(*it))
-                               : AddFolder::ListFileEntries(g, pattern);
-        for (const Platform::Fs::DirEntry& file : files) {
+        for (const Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(g, pattern)) {
             const QString& name = file.name;
             if (name.startsWith(u'~'))
                 continue;

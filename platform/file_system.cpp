@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -81,6 +82,13 @@ FolderLevels::FolderLevels(const QString& path) : m_program(path)
     m_error = h.error;
     m_isRoot = h.isRoot;
     m_ends.push_back(m_host.size());
+    qsizetype partStart = 0;
+    for (qsizetype i = 0; i <= m_host.size() && !m_partTooLong; ++i) {
+        if (i == m_host.size() || m_host[i] == '/') {
+            m_partTooLong = i - partStart > NAME_MAX;
+            partStart = i + 1;
+        }
+    }
 }
 
 qsizetype FolderLevels::count()
@@ -112,6 +120,10 @@ void FolderLevels::create(qsizetype level)
             throw FsError::accessError();
         throw FsError::pathNotFound();
     }
+    // A folder with an over-long name part can never exist: every level fails
+    // as the whole path's mkdir would, so no parent is made for it.
+    if (m_partTooLong)
+        throw FsError::accessError();
     // The level's path is the host path cut short in place.
     char* const cut = m_host.data() + m_ends.at(size_t(level));
     const char kept = *cut;
@@ -261,8 +273,10 @@ QByteArray readFile(const QString& path, qsizetype maxBytes)
     return data;
 }
 
-std::vector<DirEntry> listFolder(const QString& path)
+std::vector<DirEntry> listFolder(const QString& path, Listing listing)
 {
+    const bool foldersOnly = listing == Listing::FoldersOnly;
+    const bool filesOnly = listing == Listing::FilesOnly;
     const QByteArray host = hostPathOrThrow(path);
     DIR* dir = ::opendir(host.constData());
     if (!dir)
@@ -271,7 +285,7 @@ std::vector<DirEntry> listFolder(const QString& path)
     const int dfd = ::dirfd(dir);
     // In a folder that can be read but not entered the names are there but
     // nothing behind them can be looked at, so no entry is known to be a file.
-    const bool enterable = ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
+    const bool enterable = !foldersOnly && ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
 
     struct Keyed {
         QString key;
@@ -294,9 +308,13 @@ std::vector<DirEntry> listFolder(const QString& path)
         bool folder = false;
         bool regular = false;
         FolderId id;
+        const bool maybeFolder =
+            e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
+        if ((foldersOnly && !maybeFolder) || (filesOnly && e->d_type == DT_DIR))
+            continue;
         if (e->d_type == DT_REG) {
             regular = true;
-        } else if (e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        } else if (maybeFolder) {
             // A folder is looked at for its identity, which the walk needs to
             // enter each folder once.
             struct stat st {};
@@ -309,6 +327,8 @@ std::vector<DirEntry> listFolder(const QString& path)
                 folder = e->d_type == DT_DIR;
             }
         }
+        if ((foldersOnly && !folder) || (filesOnly && folder))
+            continue;
         Keyed k;
         k.entry.name = decodeHostName(n);
         k.entry.isFolder = folder;

@@ -44,6 +44,7 @@ private:
     QByteArray m_host;
     int m_error = 0;
     bool m_isRoot = false;
+    bool m_partTooLong = false;    // a name part the host can never hold
     std::vector<qsizetype> m_ends; // the host path's length at each level
 };
 
@@ -89,8 +90,10 @@ struct DirEntry {
 
 // The entries of one folder ("." and ".." left out) in the order NTFS lists
 // them: names compared case-insensitively. Names that program notation cannot
-// express (holding "\") are left out.
-std::vector<DirEntry> listFolder(const QString& path);
+// express (holding "\") are left out. FoldersOnly and FilesOnly leave out the
+// other kind as early as they can, before its name is even decoded.
+enum class Listing { Everything, FoldersOnly, FilesOnly };
+std::vector<DirEntry> listFolder(const QString& path, Listing listing = Listing::Everything);
 
 // The probes below never open the path, so they cannot block on a pipe or a
 // device, and answer false where the path cannot be looked at.

@@ -112,6 +112,11 @@ QString homeFolder()
     return driveFolder(u'C');
 }
 
+QString userHomeFolder()
+{
+    return userHome();
+}
+
 HostPath toHostPath(const QString& programPath, PathPurpose purpose)
 {
     HostPath result;

@@ -38,6 +38,9 @@ QString fromHostPath(const QString& hostPath);
 
 // The folder that drive C: stands for; "" when there is none.
 QString homeFolder();
+// The user's home folder ($HOME, else the password database's), whatever
+// drive C: is mapped to; "" when there is none.
+QString userHomeFolder();
 
 // A host file name as text, a leading byte-order mark kept.
 QString decodeHostName(const QByteArray& name);

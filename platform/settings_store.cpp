@@ -1,11 +1,11 @@
 #include "platform/settings_store.h"
 
 #include "platform/fs_error.h"
+#include "platform/host_paths.h"
 
 #include <QFile>
 #include <QLockFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
@@ -20,13 +20,22 @@ namespace Platform {
 
 namespace {
 
-// QSettings(IniFormat, UserScope, appName) names the same file, but it looks
-// the configuration folder up once per process; asking for it at every call
-// keeps the store where the environment points now.
+// The configuration folder is looked up at every call, so the store stays
+// where the environment points now. Without XDG_CONFIG_HOME it is the home
+// folder's ".config"; with no home folder (QStandardPaths would fall back to
+// "/") or one that does not exist there is no store: "".
 QString storeFile(const QString& appName)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-           appName + QLatin1String(".ini");
+    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!folder.startsWith(u'/')) {
+        const QString home = userHomeFolder();
+        struct stat st {};
+        if (home.isEmpty() || ::stat(QFile::encodeName(home).constData(), &st) != 0 ||
+            !S_ISDIR(st.st_mode))
+            return QString();
+        folder = home + QLatin1String("/.config");
+    }
+    return folder + u'/' + appName + QLatin1String(".ini");
 }
 
 QString settingsKey(const QString& section, const QString& key)
@@ -122,7 +131,7 @@ QString GetSetting(const QString& appName, const QString& section, const QString
                    const QString& defaultValue)
 {
     const QString file = storeFile(appName);
-    if (!isUsableStore(QFile::encodeName(file)))
+    if (file.isEmpty() || !isUsableStore(QFile::encodeName(file)))
         return defaultValue;
     const QSettings settings(file, QSettings::IniFormat);
     return valueText(settings.value(settingsKey(section, key))).value_or(defaultValue);
@@ -132,7 +141,7 @@ QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QStr
 {
     QList<QPair<QString, QString>> all;
     const QString file = storeFile(appName);
-    if (!isUsableStore(QFile::encodeName(file)))
+    if (file.isEmpty() || !isUsableStore(QFile::encodeName(file)))
         return all;
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(section);
@@ -147,6 +156,8 @@ void SaveSetting(const QString& appName, const QString& section, const QString& 
                  const QString& value)
 {
     const QString file = storeFile(appName);
+    if (file.isEmpty())
+        throw FsError::pathNotFound();
     const QByteArray hostFile = QFile::encodeName(file);
     if (!isUsableStore(hostFile))
         throw writeFailure(file);

@@ -14,6 +14,7 @@ private slots:
     void probes();
     void makeFolderTree_data();
     void makeFolderTree();
+    void makeFolderTreeLongPartFails();
     void makeFolderTreeManyLevels();
     void collapseBackslashes_data();
     void collapseBackslashes();
@@ -76,6 +77,13 @@ void TstPathHelpers::makeFolderTree_data()
     QTest::newRow("the drive's root") << "C:\\" << true << QStringList{};
     QTest::newRow("dot-dot below a missing level")
         << "C:\\g\\h\\..\\i" << true << QStringList{"g", "g/i"};
+    // A name part the host cannot hold: no parent is made for it.
+    QTest::newRow("part of 256 bytes")
+        << "C:\\p\\q\\" + QString(256, u'n') << true << QStringList{};
+    QTest::newRow("part of 128 two-byte characters")
+        << "C:\\p\\" + QString(128, QChar(0xe9)) + "\\q" << true << QStringList{};
+    QTest::newRow("part of 255 bytes")
+        << "C:\\p\\" + QString(255, u'n') << true << QStringList{"p", "p/" + QString(255, u'n')};
 }
 
 void TstPathHelpers::makeFolderTree()
@@ -100,6 +108,15 @@ void TstPathHelpers::makeFolderTree()
     found.sort();
     QCOMPARE(found, created);
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden), outsideBefore);
+}
+
+void TstPathHelpers::makeFolderTreeLongPartFails()
+{
+    TestDrive drive;
+    QString failure;
+    Main::MakeFolderTree("C:\\p\\" + QString(300, u'n'), &failure);
+    QCOMPARE(failure, QStringLiteral("Path/File access error"));
+    QVERIFY(!QFileInfo::exists(drive.hostRoot() + "/p"));
 }
 
 void TstPathHelpers::makeFolderTreeManyLevels()

@@ -52,6 +52,10 @@ private slots:
     void addAllBusyDuringWalk();
     void addAllReadOnlyHiddenFileIsAdded();
     void addAllReportsRunningOutOfMemory();
+    void filesChangedDuringWalk_data();
+    void filesChangedDuringWalk();
+    void longFoldersGiveNoFiles_data();
+    void longFoldersGiveNoFiles();
     void dragOver_data();
     void dragOver();
     void drop();
@@ -293,6 +297,81 @@ void TstAdding::addAllReportsRunningOutOfMemory()
                             "line 114\r\r"),
         qPrintable(boxes[0]));
     QCOMPARE(busy, (QList<bool>{true, false}));
+}
+
+// A window event in the middle of the walk changes C:\f after the walk has
+// passed it: the files added are those there once the walk is over.
+void TstAdding::filesChangedDuringWalk_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("file removed") << "f/a.txt"
+                                  << "" << QStringList{"C:\\f\\sub\\c.txt"};
+    QTest::newRow("hidden file removed") << "f/.hidden.txt"
+                                         << "" << QStringList{"C:\\f\\a.txt", "C:\\f\\sub\\c.txt"};
+    QTest::newRow("file created") << ""
+                                  << "f/n.txt"
+                                  << QStringList{"C:\\f\\a.txt", "C:\\f\\n.txt",
+                                                 "C:\\f\\sub\\c.txt"};
+}
+
+void TstAdding::filesChangedDuringWalk()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, created);
+    QFETCH(QStringList, added);
+    TestDrive drive;
+    makeTree(drive);
+    ScriptedWindowServices s;
+    s.inputs.push_back("txt");
+    s.folders.push_back("C:\\f");
+    // The first event comes before C:\f is listed, the second after.
+    s.onProcessEvents = [&] {
+        if (s.processEventsCount != 2)
+            return;
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(drive.host(removed)));
+        if (!created.isEmpty())
+            drive.writeFile(created, "x");
+    };
+    InputList list;
+    Adding::addAllInFolder(
+        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+    QCOMPARE(listEntries(list), added);
+    QCOMPARE(s.messageTexts(), QStringList{});
+}
+
+// C:\f holds a folder whose path with its backslash is 259 characters and one
+// of 260; the walk keeps the second without listing it, and adds none of its
+// files, whether through "Add All" or a drop.
+void TstAdding::longFoldersGiveNoFiles_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("add all") << false;
+    QTest::newRow("drop") << true;
+}
+
+void TstAdding::longFoldersGiveNoFiles()
+{
+    QFETCH(bool, dropped);
+    TestDrive drive;
+    const QString shorter(253, u's'); // "C:\f\" + 253 + "\" = 259
+    const QString longer(254, u'l');
+    drive.writeFile("f/" + shorter + "/a.txt", "x");
+    drive.writeFile("f/" + longer + "/b.txt", "x");
+    ScriptedWindowServices s;
+    InputList list;
+    if (dropped) {
+        Adding::addDropped({"C:\\f"}, list, s);
+    } else {
+        s.inputs.push_back("txt");
+        s.folders.push_back("C:\\f");
+        Adding::addAllInFolder(
+            list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+    }
+    QCOMPARE(listEntries(list), QStringList{"C:\\f\\" + shorter + "\\a.txt"});
+    QCOMPARE(s.messageTexts(), QStringList{});
 }
 
 void TstAdding::dragOver_data()

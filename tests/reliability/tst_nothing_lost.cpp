@@ -3,8 +3,12 @@
 // characters the run deletes, are run over a tree of known files; afterwards
 // every file keeps its contents, mode and time, every folder and link is still
 // there as it was, the only new entries are the folders the lists really
-// name, and nothing appeared outside the drive.
+// name, and nothing appeared outside the drive. The same holds in a hostile
+// environment (no home folder, a removed current folder) for the creation
+// run, the adding operations and the settings they write.
 #include "core/creation_run.h"
+#include "inputlist/adding.h"
+#include "inputlist/input_list.h"
 #include "platform/host_paths.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
@@ -17,6 +21,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <map>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +71,22 @@ std::map<QString, Entry> scan(const QString& root)
     return out;
 }
 
+// The entries of a host folder (not below it).
+QSet<QString> entriesOf(const QString& folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                     QDir::Hidden | QDir::System);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+// Whether the password database gives this user a home folder that exists:
+// with HOME unset, drive C: is that folder, which a test must not touch.
+bool passwordHomeExists()
+{
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir && QFileInfo(QFile::decodeName(pw->pw_dir)).isDir();
+}
+
 } // namespace
 
 class TestNothingLost : public QObject {
@@ -73,6 +94,8 @@ class TestNothingLost : public QObject {
 private slots:
     void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
     void hostileListsChangeNothing();
+    void hostileEnvironmentsStayInside_data();
+    void hostileEnvironmentsStayInside();
 };
 
 void TestNothingLost::hostileListsChangeNothing()
@@ -258,6 +281,132 @@ void TestNothingLost::hostileListsChangeNothing()
     QCOMPARE(texts.mid(3, 4).filter("at line 116").size(), 4);
     QVERIFY2(texts[7].startsWith("Done.\r\r4 list files could not be read:\r"),
              qPrintable(texts[7]));
+}
+
+enum Home { Drive, Unset, Empty, Missing };
+
+// made: the new entries below the temporary folder afterwards, %1 standing
+// for the run's random name. Relative lines are made in the current folder
+// while there is one.
+void TestNothingLost::hostileEnvironmentsStayInside_data()
+{
+    QTest::addColumn<int>("home");
+    QTest::addColumn<bool>("removeCurrent");
+    QTest::addColumn<QStringList>("made");
+    const QStringList relative{"drive/gone/%1", "drive/gone/%1/x"};
+    QTest::newRow("HOME unset") << int(Unset) << false << relative;
+    QTest::newRow("HOME empty") << int(Empty) << false << relative;
+    QTest::newRow("HOME names a missing folder") << int(Missing) << false << relative;
+    QTest::newRow("current folder removed")
+        << int(Drive) << true
+        << QStringList{"drive/%1",   "drive/.config", "drive/.config/Quillfen.ini",
+                       "drive/made", "drive/tmp",     "drive/tmp/%1"};
+}
+
+void TestNothingLost::hostileEnvironmentsStayInside()
+{
+    QFETCH(int, home);
+    QFETCH(bool, removeCurrent);
+    QFETCH(QStringList, made);
+    if ((home == Unset || home == Empty) && passwordHomeExists())
+        QSKIP("drive C: would be this user's real home; runs as an ordinary user");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    TestDrive guard; // restores HOME and XDG_CONFIG_HOME afterwards
+    const QString drive = top.path() + "/drive";
+    const QString outside = top.path() + "/outside";
+    QVERIFY(QDir().mkpath(drive + "/tree"));
+    QVERIFY(QDir().mkpath(drive + "/gone"));
+    QVERIFY(QDir().mkpath(outside));
+    const QString escape = QString("brimwell-escape-%1")
+                               .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+    auto write = [](const QString& host, const QByteArray& data) {
+        QFile f(host);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(data), data.size());
+    };
+    write(outside + "/precious.txt", "precious");
+    write(drive + "/tree/a.txt", "a");
+    // Links inside the drive to a folder and a file outside it.
+    QVERIFY(::symlink(QFile::encodeName(outside).constData(),
+                      QFile::encodeName(drive + "/tree/out").constData()) == 0);
+    QVERIFY(::symlink(QFile::encodeName(outside + "/precious.txt").constData(),
+                      QFile::encodeName(drive + "/tree/precious.txt").constData()) == 0);
+    const QStringList lines{
+        "C:\\made",
+        "C:\\" + escape,
+        "C:\\tmp\\" + escape,
+        "\\" + escape,
+        escape,
+        "..\\" + escape,
+        ".\\" + escape + "\\x",
+        "C:\\tree\\out\\precious.txt",
+        "C:\\tree\\precious.txt\\x",
+    };
+    const QString list = top.path() + "/list.txt";
+    write(list, lines.join("\r\n").toUtf8() + "\r\n");
+    const QString listPath = Platform::fromHostPath(list);
+    QVERIFY(listPath.startsWith("Z:\\"));
+
+    qunsetenv("XDG_CONFIG_HOME");
+    switch (home) {
+    case Drive:
+        qputenv("HOME", QFile::encodeName(drive));
+        break;
+    case Unset:
+        qunsetenv("HOME");
+        break;
+    case Empty:
+        qputenv("HOME", "");
+        break;
+    case Missing:
+        qputenv("HOME", QFile::encodeName(drive + "/missing"));
+        break;
+    }
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(drive + "/gone"));
+    if (removeCurrent)
+        QVERIFY(QDir().rmdir(drive + "/gone"));
+
+    const std::map<QString, Entry> before = scan(top.path());
+    const QSet<QString> rootBefore = entriesOf("/");
+    const QSet<QString> tmpBefore = entriesOf("/tmp");
+    Platform::ScriptedWindowServices services;
+    bool busy = false;
+    Core::runCreation({listPath}, services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    InputList added;
+    services.inputs = {"*"};
+    services.folders = {"C:\\"};
+    Adding::addAllInFolder(
+        added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
+    Adding::addDropped({"C:\\tree", "C:\\"}, added, services);
+    const std::map<QString, Entry> after = scan(top.path());
+    const QSet<QString> rootAfter = entriesOf("/");
+    const QSet<QString> tmpAfter = entriesOf("/tmp");
+    QVERIFY(QDir::setCurrent(oldCurrent));
+
+    QStringList newEntries;
+    for (const auto& [rel, e] : after) {
+        if (!before.count(rel))
+            newEntries << rel;
+    }
+    newEntries.sort();
+    made.replaceInStrings("%1", escape);
+    made.sort();
+    QCOMPARE(newEntries.join(" | "), made.join(" | "));
+    for (const auto& [rel, old] : before) {
+        QVERIFY2(after.count(rel), qPrintable("lost: " + rel));
+        if (!S_ISDIR(old.mode))
+            QVERIFY2(after.at(rel) == old, qPrintable("changed: " + rel));
+    }
+    // Nothing new in "/"; in the shared /tmp, where other programs come and
+    // go, nothing by a name the run was given.
+    QCOMPARE(rootAfter - rootBefore, QSet<QString>{});
+    for (const QString& name : tmpAfter - tmpBefore)
+        QVERIFY2(!name.startsWith("brimwell-escape-") && name != "made" && name != "x",
+                 qPrintable("/tmp/" + name));
+    QVERIFY(!QFileInfo::exists("/" + escape));
+    QVERIFY(!QFileInfo::exists("/tmp/" + escape));
 }
 
 QTEST_MAIN(TestNothingLost)
