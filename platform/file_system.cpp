@@ -60,27 +60,13 @@ void createFolder(const QString& path)
     FolderLevels(path).create(0);
 }
 
-namespace {
-
-// The root that a program path's levels stop at: its drive's root, or the
-// current folder for a relative path.
-QString rootOf(const QString& path)
-{
-    if (path.size() >= 2 && path[1] == u':')
-        return path.left(2) + u'\\';
-    if (path.startsWith(u'\\') || path.startsWith(u'/'))
-        return QStringLiteral("\\");
-    return QStringLiteral(".");
-}
-
-} // namespace
-
 FolderLevels::FolderLevels(const QString& path) : m_program(path)
 {
     HostPath h = toHostPath(path, PathPurpose::Create);
     m_host = std::move(h.path);
     m_error = h.error;
     m_isRoot = h.isRoot;
+    m_rootSize = h.rootSize;
     m_ends.push_back(m_host.size());
     qsizetype partStart = 0;
     for (qsizetype i = 0; i <= m_host.size() && !m_partTooLong; ++i) {
@@ -96,15 +82,9 @@ qsizetype FolderLevels::count()
     // The parents are found only when asked for: creating one folder needs
     // no more than the one translation.
     if (m_ends.size() == 1 && m_error == 0 && !m_isRoot) {
-        const HostPath root = toHostPath(rootOf(m_program));
-        QByteArrayView base(root.path);
-        if (base.endsWith('/'))
-            base.chop(1);
-        if (root.error == 0 && m_host.startsWith(base)) {
-            for (qsizetype pos = m_host.size() - 1; pos > base.size(); --pos) {
-                if (m_host[pos] == '/')
-                    m_ends.push_back(pos);
-            }
+        for (qsizetype pos = m_host.size() - 1; pos > m_rootSize; --pos) {
+            if (m_host[pos] == '/')
+                m_ends.push_back(pos);
         }
     }
     return qsizetype(m_ends.size());

@@ -44,6 +44,7 @@ private:
     QByteArray m_host;
     int m_error = 0;
     bool m_isRoot = false;
+    qsizetype m_rootSize = 0;      // the levels stop above this many bytes
     bool m_partTooLong = false;    // a name part the host can never hold
     std::vector<qsizetype> m_ends; // the host path's length at each level
 };

@@ -194,6 +194,7 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
         host += s;
     }
     result.path = QFile::encodeName(host);
+    result.rootSize = QFile::encodeName(base).size() - (base.endsWith(u'/') ? 1 : 0);
     return result;
 }
 

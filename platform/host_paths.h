@@ -19,6 +19,9 @@ struct HostPath {
     QByteArray path;     // the host path, valid when error == 0
     int error = 0;       // otherwise the FsError number the operation fails with
     bool isRoot = false; // the path names a drive's root (C:\, Z:\)
+    // The bytes of `path` that are the drive's root (or, for a relative
+    // path, the current folder), without a trailing "/".
+    qsizetype rootSize = 0;
 };
 
 // Never throws. `.` and `..` are resolved on the text and never climb above
