@@ -1,0 +1,154 @@
+#include "platform/ordered_calls.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <stdexcept>
+
+using Platform::OrderedCalls;
+
+namespace {
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+} // namespace
+
+class TstOrderedCalls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deliversInIndexOrder_data();
+    void deliversInIndexOrder();
+    void laneRunsInOrderOnOneThread();
+    void failureReachesCallerAtItsTurn();
+    void waitingResultsStayBounded();
+};
+
+void TstOrderedCalls::deliversInIndexOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("width");
+    QTest::newRow("none") << 0 << 8;
+    QTest::newRow("one at a time") << 50 << 1;
+    QTest::newRow("one job") << 1 << 8;
+    QTest::newRow("more threads than jobs") << 3 << 16;
+    QTest::newRow("many") << 5000 << 16;
+}
+
+void TstOrderedCalls::deliversInIndexOrder()
+{
+    QFETCH(int, count);
+    QFETCH(int, width);
+    const int before = threadCount();
+    std::vector<qsizetype> order;
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    OrderedCalls<qsizetype>::run(
+        count,
+        [&](qsizetype i) {
+            const int now = ++running;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            // Later jobs finish first, so order comes from the delivery.
+            std::this_thread::sleep_for(std::chrono::microseconds((count - i) % 7 * 50));
+            --running;
+            return i * 3;
+        },
+        [&](qsizetype i, qsizetype& r) {
+            QCOMPARE(r, i * 3);
+            order.push_back(i);
+        },
+        {}, width);
+    QCOMPARE(qsizetype(order.size()), qsizetype(count));
+    for (qsizetype i = 0; i < qsizetype(order.size()); ++i)
+        QCOMPARE(order[size_t(i)], i);
+    QVERIFY(most.load() <= std::max(1, width));
+    if (width == 1)
+        QCOMPARE(most.load(), count > 0 ? 1 : 0);
+    QCOMPARE(threadCount(), before);
+}
+
+void TstOrderedCalls::laneRunsInOrderOnOneThread()
+{
+    constexpr int count = 2000;
+    std::mutex m;
+    std::map<std::uint64_t, std::vector<qsizetype>> started;
+    std::map<std::uint64_t, std::thread::id> threadOf;
+    std::map<std::uint64_t, int> inLane;
+    bool overlapped = false;
+    const auto lane = [](qsizetype i) { return std::uint64_t(i % 37); };
+    OrderedCalls<int>::run(
+        count,
+        [&](qsizetype i) {
+            {
+                std::lock_guard lock(m);
+                started[lane(i)].push_back(i);
+                overlapped = overlapped || inLane[lane(i)]++ > 0;
+                const auto [it, fresh] = threadOf.emplace(lane(i), std::this_thread::get_id());
+                overlapped = overlapped || (!fresh && it->second != std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            std::lock_guard lock(m);
+            --inLane[lane(i)];
+            return 0;
+        },
+        [](qsizetype, int&) {}, lane, 8);
+    QVERIFY(!overlapped);
+    QCOMPARE(int(started.size()), 37);
+    for (const auto& [key, indices] : started)
+        QVERIFY(std::is_sorted(indices.begin(), indices.end()));
+}
+
+void TstOrderedCalls::failureReachesCallerAtItsTurn()
+{
+    const int before = threadCount();
+    std::vector<qsizetype> delivered;
+    bool thrown = false;
+    try {
+        OrderedCalls<int>::run(
+            1000,
+            [](qsizetype i) {
+                if (i == 40)
+                    throw std::runtime_error("job 40");
+                return int(i);
+            },
+            [&](qsizetype i, int&) { delivered.push_back(i); }, {}, 8);
+    } catch (const std::runtime_error& e) {
+        thrown = QByteArray(e.what()) == "job 40";
+    }
+    QVERIFY(thrown);
+    QCOMPARE(qsizetype(delivered.size()), qsizetype(40));
+    QCOMPARE(threadCount(), before);
+}
+
+void TstOrderedCalls::waitingResultsStayBounded()
+{
+    // The first job is slow: the others may run ahead only as far as the
+    // window lets their results wait.
+    std::atomic<qsizetype> furthest{0};
+    OrderedCalls<int>::run(
+        100000,
+        [&](qsizetype i) {
+            if (i == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            qsizetype f = furthest.load();
+            while (i > f && !furthest.compare_exchange_weak(f, i)) {
+            }
+            return 0;
+        },
+        [&](qsizetype i, int&) {
+            if (i == 0)
+                QVERIFY2(furthest.load() < 5000, qPrintable(QString::number(furthest.load())));
+        },
+        {}, 16);
+}
+
+QTEST_GUILESS_MAIN(TstOrderedCalls)
+#include "tst_ordered_calls.moc"
