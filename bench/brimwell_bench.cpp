@@ -12,6 +12,7 @@
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/host_paths.h"
+#include "platform/ordered_calls.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 #include "support/report_locations.h"
@@ -297,6 +298,9 @@ int main(int argc, char** argv)
         return timeStartup(argc, argv);
 
     QApplication app(argc, argv);
+    // How many calls are in flight, to compare widths on the same data.
+    if (qEnvironmentVariableIsSet("BRIMWELL_CALL_WIDTH"))
+        Platform::setCallWidth(qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));
     const QStringList args = QCoreApplication::arguments().mid(2);
     if (command == "gen-create" && args.size() == 2)
         return genCreate(args[0], args[1]);

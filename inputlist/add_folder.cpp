@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
+#include "platform/ordered_calls.h"
 #include "platform/window_services.h"
 
 #include <QSet>
@@ -75,13 +76,50 @@ enum class Known : char {
     NotFolder, // not a folder
 };
 
+// What the listing of one folder of a level found.
+struct Listed {
+    bool isFolder = false;
+    bool failed = false;
+    int error = 0; // the failure's number when the listing failed
+    std::vector<Fs::DirEntry> folders;
+};
+
+// Lists one folder of a level; runs on a worker thread, so it only looks.
+// `listedAsFolder`: the parent's listing has just seen a folder there, so the
+// probe waits until the listing fails, where it tells a folder that vanished
+// or was replaced by a file from one that cannot be read.
+Listed listLevelFolder(const QString& folder, bool listedAsFolder)
+{
+    Listed r;
+    r.isFolder = listedAsFolder ? true : Main::IsFolder(folder);
+    if (!r.isFolder)
+        return r;
+    if (folder.size() >= kPathLimit) {
+        r.isFolder = Main::IsFolder(folder);
+        return r;
+    }
+    try {
+        r.folders = Fs::listFolder(folder, Fs::Listing::FoldersOnly);
+    } catch (const Platform::FsError& e) {
+        if (listedAsFolder)
+            r.isFolder = Main::IsFolder(folder);
+        r.failed = true;
+        r.error = e.number();
+    }
+    return r;
+}
+
 // One level of the walk. `states` receives what the level learned about
 // every item of folderSet: the starting items by the listing pass, the
-// appended ones by the copying pass.
+// appended ones by the copying pass. `listedAsFolders`: every item of the set
+// was seen as a folder by its parent's listing a moment ago.
 // `seen` holds every folder the walk has reached: a link back into the tree,
 // or a second path to a folder, is neither listed nor entered again.
-void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
-               std::vector<Known>& states, FolderFiles* files, QSet<Fs::FolderId>& seen)
+// The folders of a level are listed concurrently (on a share each listing is
+// a round trip) and taken in order, so the result is the one-at-a-time walk's.
+void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
+               Platform::WindowServices& services, std::vector<Known>& states,
+               QSet<Fs::FolderId>& seen)
 {
     Core::ErrorTrap trap(services, QStringLiteral("AddFolder.GetSubDirectories2016"),
                          QString::fromUtf16(Product::kWalkReportPrefix));
@@ -92,28 +130,32 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
     const QStringList listed = folderSet;
     states.assign(size_t(listed.size()), Known::Unknown);
     qsizetype removed = 0;
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        const QString& folder = listed.at(i);
-        const bool isFolder = Main::IsFolder(folder);
-        // The protected values need the system bit, which is never set here,
-        // so a folder's attributes cannot keep it out of the copying pass.
-        states[size_t(i - removed)] = isFolder ? Known::Folder : Known::NotFolder;
-        if (!isFolder)
-            continue;
-        if (folder.size() >= kPathLimit)
-            continue;
-        services.processEvents();
-        try {
-            // Only the folders matter to the walk unless it keeps the files.
-            std::vector<Fs::DirEntry> entries =
-                Fs::listFolder(folder, files ? Fs::Listing::Everything : Fs::Listing::FoldersOnly);
-            std::vector<Fs::DirEntry> folderFiles;
-            for (Fs::DirEntry& entry : entries) {
-                if (!entry.isFolder) {
-                    if (files)
-                        folderFiles.push_back(std::move(entry));
-                    continue;
+    Platform::OrderedCalls<Listed>::run(
+        listed.size(), [&](qsizetype i) { return listLevelFolder(listed.at(i), listedAsFolders); },
+        [&](qsizetype i, Listed& r) {
+            const QString& folder = listed.at(i);
+            // The protected values need the system bit, which is never set
+            // here, so a folder's attributes cannot keep it out of the
+            // copying pass.
+            states[size_t(i - removed)] = r.isFolder ? Known::Folder : Known::NotFolder;
+            if (!r.isFolder || folder.size() >= kPathLimit)
+                return;
+            services.processEvents();
+            if (r.failed) {
+                // A folder that is out of reach or gone is dropped from the
+                // result; anything else leaves the set as it is.
+                if (r.error == Platform::ErrorNumber::PermissionDenied ||
+                    r.error == Platform::ErrorNumber::PathNotFound) {
+                    const qsizetype at = folderSet.indexOf(folder);
+                    if (at >= 0) {
+                        folderSet.removeAt(at);
+                        states.erase(states.begin() + at);
+                        ++removed;
+                    }
                 }
+                return;
+            }
+            for (const Fs::DirEntry& entry : r.folders) {
                 services.processEvents();
                 if (HasUnsafeCharacters(entry.name) || entry.name.contains(u'?'))
                     continue;
@@ -124,29 +166,14 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
                 }
                 found.append(folder + entry.name + u'\\');
             }
-            if (files)
-                files->insert(folder, std::move(folderFiles));
-        } catch (const Platform::FsError& e) {
-            // A folder that is out of reach or gone is dropped from the
-            // result; anything else leaves the set as it is.
-            if (e.number() == Platform::ErrorNumber::PermissionDenied ||
-                e.number() == Platform::ErrorNumber::PathNotFound) {
-                const qsizetype at = folderSet.indexOf(folder);
-                if (at >= 0) {
-                    folderSet.removeAt(at);
-                    states.erase(states.begin() + at);
-                    ++removed;
-                }
-            }
-        }
-    }
+        });
 
     // Deeper levels: the new folders' own sub-folders go to the end of the
     // new set, so the whole result stays breadth-first.
     std::vector<Known> foundStates;
     if (recurse && !found.isEmpty())
         trap.step(kStepDeeperPass,
-                  [&] { walkLevel(found, true, services, foundStates, files, seen); });
+                  [&] { walkLevel(found, true, true, services, foundStates, seen); });
     if (foundStates.size() != size_t(found.size()))
         foundStates.assign(size_t(found.size()), Known::Unknown);
 
@@ -180,12 +207,6 @@ void walkLevel(QStringList& folderSet, bool recurse, Platform::WindowServices& s
 
 void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services)
 {
-    GetSubDirectories2016(folderSet, recurse, services, nullptr);
-}
-
-void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
-                           FolderFiles* files)
-{
     QSet<Fs::FolderId> seen;
     for (const QString& folder : std::as_const(folderSet)) {
         try {
@@ -197,7 +218,7 @@ void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
         }
     }
     std::vector<Known> states;
-    walkLevel(folderSet, recurse, services, states, files, seen);
+    walkLevel(folderSet, false, recurse, services, states, seen);
 }
 
 bool MatchesPattern(QStringView name, QStringView pattern)
@@ -239,22 +260,11 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
     return names;
 }
 
-std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern)
-{
-    QString prefix = folder;
-    if (!prefix.endsWith(u'\\'))
-        prefix += u'\\';
-    std::vector<Fs::DirEntry> listed;
-    try {
-        listed = Fs::listFolder(prefix, Fs::Listing::FilesOnly);
-    } catch (const Platform::FsError&) {
-        return {};
-    }
-    return ListFileEntries(folder, pattern, std::move(listed));
-}
+namespace {
 
-std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern,
-                                          std::vector<Fs::DirEntry> listed)
+// The entries of a folder listing that ListFileEntries keeps.
+std::vector<Fs::DirEntry> chooseFiles(const QString& folder, const QString& pattern,
+                                      std::vector<Fs::DirEntry> listed)
 {
     QString path = folder; // one buffer for every file's path
     if (!path.endsWith(u'\\'))
@@ -273,6 +283,22 @@ std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& 
         files.push_back(std::move(entry));
     }
     return files;
+}
+
+} // namespace
+
+std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern)
+{
+    QString prefix = folder;
+    if (!prefix.endsWith(u'\\'))
+        prefix += u'\\';
+    std::vector<Fs::DirEntry> listed;
+    try {
+        listed = Fs::listFolder(prefix, Fs::Listing::FilesOnly);
+    } catch (const Platform::FsError&) {
+        return {};
+    }
+    return chooseFiles(folder, pattern, std::move(listed));
 }
 
 bool IsFile(const QString& path)

@@ -2,7 +2,6 @@
 
 #include "platform/file_system.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,14 +39,6 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
 void GetSubDirectories2016(QStringList& folderSet, bool recurse,
                            Platform::WindowServices& services);
 
-// The files (every entry but the folders) of each folder the walk listed,
-// by its folder-set item.
-using FolderFiles = QHash<QString, std::vector<Platform::Fs::DirEntry>>;
-// The same walk, keeping the files of every folder it lists in `files`, so
-// that the folders need not be listed a second time.
-void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
-                           FolderFiles* files);
-
 // The names (not paths) of the files in folder that match pattern ("*.txt",
 // "*.*"), in the order the folder lists them: hidden files included, folders
 // and special files (pipes, sockets, devices) never. An empty list when there
@@ -57,9 +48,6 @@ void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
 QStringList ListFiles(const QString& folder, const QString& pattern);
 // The same files as listed, with what the listing knew of each.
 std::vector<Platform::Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern);
-// The same choice made from entries the folder was listed with before.
-std::vector<Platform::Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern,
-                                                    std::vector<Platform::Fs::DirEntry> listed);
 
 // The system's wildcard match of a name: case-insensitive, "*" any run of
 // characters, "?" one character; "*.*" matches every name, also one without

@@ -6,6 +6,7 @@
 #include "inputlist/input_list.h"
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/ordered_calls.h"
 #include "platform/settings_store.h"
 #include "platform/window_services.h"
 
@@ -67,24 +68,39 @@ void appendTreeFiles(const QString& folder, const QString& pattern, InputList& l
 {
     QStringList folderSet{folder + u'\\'};
     AddFolder::GetSubDirectories2016(folderSet, true, services);
+    // The folders are listed concurrently (on a share each listing is a
+    // round trip) and their files taken in walk order.
+    struct FolderFiles {
+        QString folder; // without its trailing backslash
+        std::vector<Platform::Fs::DirEntry> files;
+    };
     std::vector<QString> found;
-    for (const QString& item : std::as_const(folderSet)) {
-        if (item.size() >= kPathLimit)
-            continue;
-        const QString g = item.left(item.size() - 1);
-        for (const Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(g, pattern)) {
-            const QString& name = file.name;
-            if (name.startsWith(u'~'))
-                continue;
-            const QString path = g + u'\\' + name;
-            if (!file.knownRegularFile && !AddFolder::IsFile(path))
-                continue;
-            // Only a hidden name (one starting with ".") can read exactly 34.
-            if (name.startsWith(u'.') && skipHidden(path))
-                continue;
-            found.push_back(Main::CollapseBackslashes(path));
-        }
-    }
+    Platform::OrderedCalls<FolderFiles>::run(
+        folderSet.size(),
+        [&](qsizetype i) {
+            const QString& item = folderSet.at(i);
+            FolderFiles r;
+            if (item.size() >= kPathLimit)
+                return r;
+            r.folder = item.left(item.size() - 1);
+            for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(r.folder, pattern)) {
+                if (file.name.startsWith(u'~'))
+                    continue;
+                if (!file.knownRegularFile && !AddFolder::IsFile(r.folder + u'\\' + file.name))
+                    continue;
+                r.files.push_back(std::move(file));
+            }
+            return r;
+        },
+        [&](qsizetype, FolderFiles& r) {
+            for (const Platform::Fs::DirEntry& file : r.files) {
+                const QString path = r.folder + u'\\' + file.name;
+                // Only a hidden name (one starting with ".") can read exactly 34.
+                if (file.name.startsWith(u'.') && skipHidden(path))
+                    continue;
+                found.push_back(Main::CollapseBackslashes(path));
+            }
+        });
     list.append(found);
 }
 

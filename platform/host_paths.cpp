@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
 
@@ -71,8 +72,12 @@ QString userHome()
 {
     QString home = qEnvironmentVariable("HOME");
     if (home.isEmpty()) {
-        const passwd* pw = ::getpwuid(::getuid());
-        if (pw && pw->pw_dir)
+        // The reentrant form: paths are translated on worker threads too.
+        passwd entry{};
+        passwd* pw = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &pw) == 0 && pw &&
+            pw->pw_dir)
             home = decodeHostName(pw->pw_dir);
     }
     if (!home.startsWith(u'/'))

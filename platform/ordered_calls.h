@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -22,11 +23,15 @@ namespace Platform {
 // thread). Set once at start-up or by a test, before any run.
 int callWidth();
 void setCallWidth(int width);
+// How long a call takes that counts as slow: a round trip, not a local
+// answer. Zero makes every call slow (tests use it to bring the threads in).
+std::chrono::nanoseconds slowCall();
+void setSlowCall(std::chrono::nanoseconds duration);
 
 // Runs job(i) for every i of [0, count) and hands each result to deliver(i,
 // result) on the calling thread, in index order, as soon as it and every
 // result before it are in. Jobs of the same lane (lane(i), when given) run one
-// after another in index order on one thread; jobs of different lanes may
+// after another in index order; jobs of different lanes may
 // run at once. At most `window` results wait for delivery, so memory stays
 // bounded whatever `count` is. A job that throws reaches the caller at that
 // job's turn; then no new job starts and the running ones finish. Every
@@ -40,17 +45,30 @@ public:
     static void run(qsizetype count, const Job& job, const Deliver& deliver, const Lane& lane = {},
                     int width = callWidth())
     {
-        if (count <= 0)
-            return;
-        if (width <= 1 || count == 1) {
-            for (qsizetype i = 0; i < count; ++i) {
+        // Calls that answer at once (a local disk) gain nothing from threads
+        // but contention; calls that wait for a round trip (a share) gain
+        // the most. So the calls start here, timed: a few slow ones in a row
+        // bring the threads in, and without lanes a long run of fast ones
+        // sends them away again.
+        constexpr int kSlowInARow = 3;
+        const auto slow = slowCall();
+        qsizetype i = 0;
+        while (i < count) {
+            int slowInARow = 0;
+            for (; i < count && (width <= 1 || slowInARow < kSlowInARow); ++i) {
+                const auto start = std::chrono::steady_clock::now();
                 Result r = job(i);
+                if (width > 1)
+                    slowInARow =
+                        std::chrono::steady_clock::now() - start >= slow ? slowInARow + 1 : 0;
                 deliver(i, r);
             }
-            return;
+            if (i < count) {
+                OrderedCalls calls(i, count, job, lane, int(std::min<qsizetype>(width, count - i)),
+                                   slow);
+                i = calls.deliverAll(deliver);
+            }
         }
-        OrderedCalls calls(count, job, lane, int(std::min<qsizetype>(width, count)));
-        calls.deliverAll(deliver);
     }
 
 private:
@@ -58,19 +76,24 @@ private:
         std::optional<Result> result;
         std::exception_ptr error;
         bool ready = false;
+        bool fast = false;
     };
 
-    OrderedCalls(qsizetype count, const Job& job, const Lane& lane, int threads)
-        : m_count(count), m_job(job),
-          m_window(std::min(count, std::max<qsizetype>(256, qsizetype(threads) * 16))),
-          m_slots(size_t(m_window))
+    // Fast calls in a row after which the threads go away again.
+    static constexpr int kFastInARow = 64;
+
+    OrderedCalls(qsizetype first, qsizetype count, const Job& job, const Lane& lane, int threads,
+                 std::chrono::nanoseconds slow)
+        : m_first(first), m_count(count), m_job(job), m_slow(slow),
+          m_window(std::min(count - first, std::max<qsizetype>(256, qsizetype(threads) * 16))),
+          m_slots(size_t(m_window)), m_next(first), m_delivered(first)
     {
         if (lane) {
             // Each thread owns the lanes that fall to it and takes their jobs
             // in index order.
             m_queues.resize(size_t(threads));
             m_queueAt.assign(size_t(threads), 0);
-            for (qsizetype i = 0; i < count; ++i)
+            for (qsizetype i = first; i < count; ++i)
                 m_queues[size_t(lane(i) % std::uint64_t(threads))].push_back(i);
         }
         m_threads.reserve(size_t(threads));
@@ -115,10 +138,15 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 // A job starts only when its result has room to wait.
-                m_canStart.wait(lock, [&] {
+                const auto mayStart = [&] {
                     const qsizetype n = next(t);
                     return m_stopped || n < 0 || n < m_delivered + m_window;
-                });
+                };
+                if (!mayStart()) {
+                    ++m_blocked;
+                    m_canStart.wait(lock, mayStart);
+                    --m_blocked;
+                }
                 i = next(t);
                 if (m_stopped || i < 0)
                     return;
@@ -128,43 +156,69 @@ private:
                     ++m_queueAt[size_t(t)];
             }
             Slot done;
+            const auto start = std::chrono::steady_clock::now();
             try {
                 done.result.emplace(m_job(i));
             } catch (...) {
                 done.error = std::current_exception();
             }
+            done.fast = std::chrono::steady_clock::now() - start < m_slow;
             done.ready = true;
+            bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
                 m_slots[size_t(i % m_window)] = std::move(done);
+                wake = m_awaited == i;
             }
-            m_canDeliver.notify_one();
+            if (wake)
+                m_canDeliver.notify_one();
         }
     }
 
-    void deliverAll(const Deliver& deliver)
+    // Delivers every result in order and returns m_count, or, once the
+    // calls have turned fast, stops taking new jobs, delivers those taken
+    // and returns the first one left for the calling thread.
+    qsizetype deliverAll(const Deliver& deliver)
     {
-        for (qsizetype i = 0; i < m_count; ++i) {
+        qsizetype end = m_count;
+        int fastInARow = 0;
+        for (qsizetype i = m_first; i < end; ++i) {
             Slot slot;
             {
                 std::unique_lock lock(m_mutex);
                 Slot& waiting = m_slots[size_t(i % m_window)];
-                m_canDeliver.wait(lock, [&] { return waiting.ready; });
+                if (!waiting.ready) {
+                    m_awaited = i;
+                    m_canDeliver.wait(lock, [&] { return waiting.ready; });
+                    m_awaited = -1;
+                }
                 slot = std::exchange(waiting, Slot{});
             }
             if (slot.error)
                 std::rethrow_exception(slot.error);
             deliver(i, *slot.result);
+            fastInARow = slot.fast ? fastInARow + 1 : 0;
+            bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
                 m_delivered = i + 1;
+                // Without lanes the jobs taken are the ones before m_next.
+                if (fastInARow >= kFastInARow && m_queues.empty() && !m_stopped) {
+                    m_stopped = true;
+                    end = m_next;
+                }
+                wake = m_blocked > 0 || m_stopped;
             }
-            m_canStart.notify_all();
+            if (wake)
+                m_canStart.notify_all();
         }
+        return end;
     }
 
+    const qsizetype m_first;
     const qsizetype m_count;
     const Job& m_job;
+    const std::chrono::nanoseconds m_slow;
     const qsizetype m_window;
     std::vector<Slot> m_slots;
     std::vector<std::vector<qsizetype>> m_queues;
@@ -173,8 +227,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_canStart;
     std::condition_variable m_canDeliver;
-    qsizetype m_next = 0;
-    qsizetype m_delivered = 0;
+    qsizetype m_next;
+    qsizetype m_delivered;
+    qsizetype m_awaited = -1; // the result the calling thread waits for
+    int m_blocked = 0;        // threads waiting for room in the window
     bool m_stopped = false;
 };
 

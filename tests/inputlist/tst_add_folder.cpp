@@ -209,18 +209,20 @@ void TstAddFolder::walkDropsFolderThatVanishes_data()
     QTest::addColumn<QStringList>("start");
     QTest::addColumn<int>("atYield");
     QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("fileInstead");
     QTest::addColumn<QStringList>("expected");
-    // The folder goes away while the walk yields right before it is listed.
-    QTest::newRow("the only starting folder")
-        << QStringList{"w/a"} << QStringList{"C:\\w\\"} << 1 << "w" << QStringList{};
+    // The folder goes away while the walk yields between its parent's
+    // listing and its own: the parent saw a folder, the listing finds none.
+    // Yields: 1 after w is listed, 2 for its entry a.
+    QTest::newRow("the only sub-folder") << QStringList{"w/a/x"} << QStringList{"C:\\w\\"} << 1
+                                         << "w/a" << false << QStringList{"C:\\w\\"};
+    // Yields: 1 after r is listed, then 2, 3, 4 for u, v, w.
     QTest::newRow("one of three, its neighbours stay")
-        << QStringList{"v/c", "w/a", "u"} << QStringList{"C:\\v\\", "C:\\w\\", "C:\\u\\"} << 3
-        << "w" << QStringList{"C:\\v\\", "C:\\u\\", "C:\\v\\c\\"};
-    // The second w: yields 1 (w), 2 (a), 3 (v), 4 (w again). The first item
-    // equal to it is the one removed.
-    QTest::newRow("the first equal item is removed")
-        << QStringList{"w/a", "v"} << QStringList{"C:\\w\\", "C:\\v\\", "C:\\w\\"} << 4 << "w"
-        << QStringList{"C:\\v\\", "C:\\w\\"};
+        << QStringList{"r/v/c", "r/w/a", "r/u"} << QStringList{"C:\\r\\"} << 1 << "r/w" << false
+        << QStringList{"C:\\r\\", "C:\\r\\u\\", "C:\\r\\v\\", "C:\\r\\v\\c\\"};
+    QTest::newRow("replaced by a file")
+        << QStringList{"r/v", "r/w/a"} << QStringList{"C:\\r\\"} << 2 << "r/w" << true
+        << QStringList{"C:\\r\\", "C:\\r\\v\\"};
 }
 
 void TstAddFolder::walkDropsFolderThatVanishes()
@@ -229,16 +231,20 @@ void TstAddFolder::walkDropsFolderThatVanishes()
     QFETCH(QStringList, start);
     QFETCH(int, atYield);
     QFETCH(QString, removed);
+    QFETCH(bool, fileInstead);
     QFETCH(QStringList, expected);
     TestDrive drive;
     makeFolders(drive, tree);
     ScriptedWindowServices services;
     services.onProcessEvents = [&] {
-        if (services.processEventsCount == atYield)
-            QDir(drive.host(removed)).removeRecursively();
+        if (services.processEventsCount != atYield)
+            return;
+        QDir(drive.host(removed)).removeRecursively();
+        if (fileInstead)
+            drive.writeFile(removed, "x");
     };
     QCOMPARE(walk(start, true, services), expected);
-    QVERIFY(!drive.exists(removed));
+    QVERIFY(!QFileInfo(drive.host(removed)).isDir());
     QVERIFY(services.messageTexts().isEmpty()); // dropped silently
 }
 
@@ -362,11 +368,7 @@ void TstAddFolder::listFilesOnlyWhatIsFileAccepts()
         qScopeGuard([&] { ::chmod(QFile::encodeName(drive.host("shut")).constData(), 0755); });
     QVERIFY(!AddFolder::IsFile("C:\\shut\\a.txt"));
     QCOMPARE(AddFolder::ListFiles("C:\\shut", "*.txt"), QStringList{});
-    QStringList set{"C:\\shut\\"};
-    AddFolder::FolderFiles files;
-    ScriptedWindowServices services;
-    AddFolder::GetSubDirectories2016(set, true, services, &files);
-    QVERIFY(AddFolder::ListFileEntries("C:\\shut\\", "*.*", files.value("C:\\shut\\")).empty());
+    QVERIFY(AddFolder::ListFileEntries("C:\\shut", "*.*").empty());
 }
 
 void TstAddFolder::isFile_data()

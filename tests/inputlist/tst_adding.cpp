@@ -1,5 +1,8 @@
+#include "core/error_trap.h"
+#include "inputlist/add_folder.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
+#include "platform/ordered_calls.h"
 #include "platform/settings_store.h"
 #include "support/list_entries.h"
 #include "support/report_locations.h"
@@ -11,6 +14,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Platform::ScriptedWindowServices;
@@ -56,6 +60,8 @@ private slots:
     void filesChangedDuringWalk();
     void longFoldersGiveNoFiles_data();
     void longFoldersGiveNoFiles();
+    void concurrentWalkMatchesOneAtATime_data();
+    void concurrentWalkMatchesOneAtATime();
     void dragOver_data();
     void dragOver();
     void drop();
@@ -372,6 +378,107 @@ void TstAdding::longFoldersGiveNoFiles()
     }
     QCOMPARE(listEntries(list), QStringList{"C:\\f\\" + shorter + "\\a.txt"});
     QCOMPARE(s.messageTexts(), QStringList{});
+}
+
+// Trees given as one instruction a line: "d path" a folder, "f path" a file,
+// "l target path" a link, "p path" a pipe, "m octal path" a mode.
+void TstAdding::concurrentWalkMatchesOneAtATime_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QStringList wide;
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 6; ++b) {
+            for (int c = 0; c < 4; ++c) {
+                const QString dir = QStringLiteral("t/A%1/b%2/C%3").arg(a).arg(b).arg(c);
+                wide << "f " + dir + "/x" + QString::number(c) + ".txt"
+                     << "f " + dir + "/Y.TXT"
+                     << "f " + dir + "/z.doc";
+            }
+            wide << "f t/A" + QString::number(a) + "/b" + QString::number(b) + ".txt";
+        }
+    }
+    QTest::newRow("wide and deep") << wide;
+    QTest::newRow("links") << QStringList{
+        "f t/w/a/in.txt",     "l . t/w/a/self", "l ../a t/w/b",
+        "l ../a t/w/c",       "f t/w/file.txt", "l file.txt t/w/link.txt",
+        "l nowhere t/w/dead", "f out/o.txt",    "l ../../out t/w/out"};
+    QTest::newRow("odd names") << QStringList{"f t/~skip.txt",
+                                              "f t/.hidden.txt",
+                                              "f t/.d/in.txt",
+                                              "f t/bad\x01name/in.txt",
+                                              "f t/" + QString(258, u'l') + "/in.txt",
+                                              "f t/caf\u00e9/in.txt",
+                                              "p t/pipe.txt",
+                                              "f t/e/f/g/h/i/deep.txt"};
+    QTest::newRow("folders without rights")
+        << QStringList{"f t/open/a.txt", "f t/shut/b.txt", "m 000 t/shut",
+                       "f t/read/c.txt", "m 600 t/read",   "f t/after/d.txt"};
+}
+
+void TstAdding::concurrentWalkMatchesOneAtATime()
+{
+    QFETCH(QStringList, tree);
+    TestDrive drive;
+    QStringList modes;
+    for (const QString& line : tree) {
+        const QStringList parts = line.split(u' ');
+        const QByteArray last = QFile::encodeName(drive.host(parts.last()));
+        if (parts[0] == "f") {
+            drive.writeFile(parts[1], "C:\\x\r\n");
+        } else if (parts[0] == "d") {
+            drive.makeFolder(parts[1]);
+        } else if (parts[0] == "l") {
+            QDir().mkpath(QFileInfo(QString::fromLocal8Bit(last)).path());
+            QVERIFY(::symlink(QFile::encodeName(parts[1]).constData(), last.constData()) == 0);
+        } else if (parts[0] == "p") {
+            QVERIFY(::mkfifo(last.constData(), 0644) == 0);
+        } else {
+            modes << line;
+        }
+    }
+    for (const QString& line : modes) {
+        const QStringList parts = line.split(u' ');
+        QVERIFY(::chmod(QFile::encodeName(drive.host(parts[2])).constData(),
+                        mode_t(parts[1].toUInt(nullptr, 8))) == 0);
+    }
+    const int width = Platform::callWidth();
+    const auto slow = Platform::slowCall();
+    Platform::setSlowCall(std::chrono::nanoseconds(0)); // threads even on a local disk
+    auto restore = qScopeGuard([&] {
+        for (const QString& line : modes)
+            ::chmod(QFile::encodeName(drive.host(line.split(u' ')[2])).constData(), 0755);
+        Platform::setCallWidth(width);
+        Platform::setSlowCall(slow);
+    });
+
+    struct Outcome {
+        QStringList walked, added, dropped, messages;
+    };
+    const auto runAll = [](int width) {
+        Platform::setCallWidth(width);
+        Outcome o;
+        ScriptedWindowServices s;
+        o.walked = QStringList{"C:\\t\\"};
+        AddFolder::GetSubDirectories2016(o.walked, true, s);
+        InputList added;
+        Core::ErrorTrap trap(s, ReportAt::kAddAll);
+        Adding::addFolderTree("C:\\t", "txt", added, s, trap, [](bool) {});
+        o.added = listEntries(added);
+        InputList dropped;
+        Adding::addDropped({"C:\\t"}, dropped, s);
+        o.dropped = listEntries(dropped);
+        o.messages = s.messageTexts();
+        return o;
+    };
+    const Outcome one = runAll(1);
+    QVERIFY(!one.added.isEmpty());
+    for (int width : {2, 16, 64}) {
+        const Outcome many = runAll(width);
+        QCOMPARE(many.walked, one.walked);
+        QCOMPARE(many.added, one.added);
+        QCOMPARE(many.dropped, one.dropped);
+        QCOMPARE(many.messages, one.messages);
+    }
 }
 
 void TstAdding::dragOver_data()

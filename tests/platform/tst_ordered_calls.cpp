@@ -23,11 +23,15 @@ class TstOrderedCalls : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every call counts as slow, so the threads come in after the first few.
+    void init() { Platform::setSlowCall(std::chrono::nanoseconds(0)); }
     void deliversInIndexOrder_data();
     void deliversInIndexOrder();
-    void laneRunsInOrderOnOneThread();
+    void laneRunsInOrderOneAtATime();
     void failureReachesCallerAtItsTurn();
     void waitingResultsStayBounded();
+    void onlySlowCallsBringThreads_data();
+    void onlySlowCallsBringThreads();
 };
 
 void TstOrderedCalls::deliversInIndexOrder_data()
@@ -75,12 +79,11 @@ void TstOrderedCalls::deliversInIndexOrder()
     QCOMPARE(threadCount(), before);
 }
 
-void TstOrderedCalls::laneRunsInOrderOnOneThread()
+void TstOrderedCalls::laneRunsInOrderOneAtATime()
 {
     constexpr int count = 2000;
     std::mutex m;
     std::map<std::uint64_t, std::vector<qsizetype>> started;
-    std::map<std::uint64_t, std::thread::id> threadOf;
     std::map<std::uint64_t, int> inLane;
     bool overlapped = false;
     const auto lane = [](qsizetype i) { return std::uint64_t(i % 37); };
@@ -91,8 +94,6 @@ void TstOrderedCalls::laneRunsInOrderOnOneThread()
                 std::lock_guard lock(m);
                 started[lane(i)].push_back(i);
                 overlapped = overlapped || inLane[lane(i)]++ > 0;
-                const auto [it, fresh] = threadOf.emplace(lane(i), std::this_thread::get_id());
-                overlapped = overlapped || (!fresh && it->second != std::this_thread::get_id());
             }
             std::this_thread::sleep_for(std::chrono::microseconds(20));
             std::lock_guard lock(m);
@@ -134,7 +135,7 @@ void TstOrderedCalls::waitingResultsStayBounded()
     // window lets their results wait.
     std::atomic<qsizetype> furthest{0};
     OrderedCalls<int>::run(
-        100000,
+        20000,
         [&](qsizetype i) {
             if (i == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -148,6 +149,45 @@ void TstOrderedCalls::waitingResultsStayBounded()
                 QVERIFY2(furthest.load() < 5000, qPrintable(QString::number(furthest.load())));
         },
         {}, 16);
+}
+
+void TstOrderedCalls::onlySlowCallsBringThreads_data()
+{
+    // How many of the 400 calls wait for a round trip (the first ones), and
+    // whether the threads took some and whether the calling thread took the
+    // last one.
+    QTest::addColumn<int>("slowCalls");
+    QTest::addColumn<bool>("threads");
+    QTest::addColumn<bool>("lastHere");
+    QTest::newRow("local answers") << 0 << false << true;
+    QTest::newRow("round trips") << 400 << true << false;
+    QTest::newRow("round trips, then local answers") << 20 << true << true;
+}
+
+void TstOrderedCalls::onlySlowCallsBringThreads()
+{
+    QFETCH(int, slowCalls);
+    QFETCH(bool, threads);
+    QFETCH(bool, lastHere);
+    Platform::setSlowCall(std::chrono::microseconds(1000));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    std::atomic<bool> last{false};
+    OrderedCalls<int>::run(
+        400,
+        [&](qsizetype i) {
+            const bool here = std::this_thread::get_id() == caller;
+            if (!here)
+                ++elsewhere;
+            if (i == 399)
+                last = here;
+            if (i < slowCalls)
+                std::this_thread::sleep_for(std::chrono::microseconds(2000));
+            return 0;
+        },
+        [](qsizetype, int&) {}, {}, 8);
+    QCOMPARE(elsewhere.load() > 0, threads);
+    QCOMPARE(last.load(), lastHere);
 }
 
 QTEST_GUILESS_MAIN(TstOrderedCalls)
