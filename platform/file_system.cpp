@@ -28,15 +28,6 @@ struct FdCloser {
     }
 };
 
-struct DirCloser {
-    DIR* dir;
-    ~DirCloser()
-    {
-        if (dir)
-            ::closedir(dir);
-    }
-};
-
 bool isAscii(const char* s)
 {
     for (; *s; ++s) {
@@ -258,11 +249,13 @@ std::vector<DirEntry> listFolder(const QString& path, Listing listing)
     const bool foldersOnly = listing == Listing::FoldersOnly;
     const bool filesOnly = listing == Listing::FilesOnly;
     const QByteArray host = hostPathOrThrow(path);
-    DIR* dir = ::opendir(host.constData());
-    if (!dir)
+    // The folder's entries are read in large blocks straight from the
+    // kernel: a walk lists every folder of a tree, and opendir() would add a
+    // status call and a heap block to each.
+    const int dfd = ::open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
         throw FsError::fromErrno(errno, false);
-    DirCloser closer{dir};
-    const int dfd = ::dirfd(dir);
+    FdCloser closer{dfd};
     // In a folder that can be read but not entered the names are there but
     // nothing behind them can be looked at, so no entry is known to be a file.
     const bool enterable = !foldersOnly && ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
@@ -272,14 +265,19 @@ std::vector<DirEntry> listFolder(const QString& path, Listing listing)
         DirEntry entry;
     };
     std::vector<Keyed> items;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            if (errno != 0)
+    alignas(dirent64) char block[32768];
+    ssize_t filled = 0;
+    for (ssize_t at = 0;;) {
+        if (at >= filled) {
+            filled = ::getdents64(dfd, block, sizeof block);
+            if (filled < 0)
                 throw FsError::fromErrno(errno, false);
-            break;
+            if (filled == 0)
+                break;
+            at = 0;
         }
+        const auto* e = reinterpret_cast<const dirent64*>(block + at);
+        at += e->d_reclen;
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
