@@ -136,7 +136,8 @@ void TestShareGone::shareVanishesMidRun()
     const int threadsBefore = threadCount();
 
     // Once some folders are made, notes which folders the share holds, lets
-    // the calls that were under way come back, then kills the share.
+    // the calls that were under way come back (a while, but never so long
+    // that a quick run could end first), then kills the share.
     std::set<QString> madeBeforeKill;
     bool killed = false;
     std::thread killer([&] {
@@ -146,8 +147,9 @@ void TestShareGone::shareVanishesMidRun()
             return;
         lock.unlock();
         madeBeforeKill = foldersBelow(store.path());
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(50ms);
         lock.lock();
+        changed.wait_for(lock, 250ms, [&] { return finished || done.load() >= kLines / 2; });
         if (!finished)
             killed = ::kill(sharePid, SIGKILL) == 0;
     });
