@@ -66,28 +66,30 @@ size_t heapInUse()
 
 // ---- data sets ----------------------------------------------------------
 
-// Ten list files of 10,000 lines each: three levels below C:\mk, the upper two
-// shared by many lines of every file. Also the same folders as host paths,
-// one a line, for the reference tool.
-int genCreate(const QString& listFolder, const QString& hostListFile)
+// `files` list files of `lines` lines each: three levels below C:\<top>, the
+// upper two shared by many lines of every file. Also the same folders as host
+// paths, one a line, for the reference tools.
+int genCreate(const QString& listFolder, const QString& hostListFile, const QString& top, int files,
+              int lines)
 {
     QDir().mkpath(listFolder);
     const QString home = Platform::homeFolder();
     QByteArray host;
-    for (int f = 0; f < 10; ++f) {
-        QByteArray lines;
-        for (int i = 0; i < 10000; ++i) {
-            const int n = f * 10000 + i;
-            const QByteArray rest = QStringLiteral("mk\\p%1\\q%2\\leaf%3_%4")
+    for (int f = 0; f < files; ++f) {
+        QByteArray text;
+        for (int i = 0; i < lines; ++i) {
+            const int n = f * lines + i;
+            const QByteArray rest = QStringLiteral("%1\\p%2\\q%3\\leaf%4_%5")
+                                        .arg(top)
                                         .arg(n % 50)
                                         .arg((n / 50) % 40)
                                         .arg(f)
                                         .arg(i)
                                         .toLatin1();
-            lines += "C:\\" + rest + "\r\n";
+            text += "C:\\" + rest + "\r\n";
             host += QFile::encodeName(home) + '/' + QByteArray(rest).replace('\\', '/') + '\n';
         }
-        writeFileOrFail(listFolder + QStringLiteral("/list%1.txt").arg(f), lines);
+        writeFileOrFail(listFolder + QStringLiteral("/list%1.txt").arg(f), text);
     }
     writeFileOrFail(hostListFile, host);
     return 0;
@@ -114,9 +116,10 @@ int genBigFile(const QString& hostPath)
     return 0;
 }
 
-// 20 x 20 x 49 folders below the root (20,020 in all, the root not counted),
-// five empty files in each: four that "*.txt" matches, one it does not.
-int genTree(const QString& root)
+// tops x subs x leaves folders below the root (tops + tops*subs +
+// tops*subs*leaves in all, the root not counted), five empty files in each:
+// four that "*.txt" matches, one it does not.
+int genTree(const QString& root, int tops, int subs, int leaves)
 {
     const QByteArray base = QFile::encodeName(root);
     auto touch = [](const QByteArray& dir, int n) {
@@ -136,15 +139,15 @@ int genTree(const QString& root)
     };
     mk(base);
     int n = 0;
-    for (int a = 0; a < 20; ++a) {
+    for (int a = 0; a < tops; ++a) {
         const QByteArray da = base + "/dir" + QByteArray::number(a);
         mk(da);
         touch(da, n++);
-        for (int b = 0; b < 20; ++b) {
+        for (int b = 0; b < subs; ++b) {
             const QByteArray db = da + "/sub" + QByteArray::number(b);
             mk(db);
             touch(db, n++);
-            for (int c = 0; c < 49; ++c) {
+            for (int c = 0; c < leaves; ++c) {
                 const QByteArray dc = db + "/Leaf" + QByteArray::number(c);
                 mk(dc);
                 touch(dc, n++);
@@ -281,9 +284,10 @@ int timeStartup(int argc, char** argv)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: brimwell_bench gen-create LISTDIR HOSTLIST | gen-bigfile FILE |\n"
-                         "       gen-tree DIR | create LISTDIR | read FILE | addall DIR EXT |\n"
-                         "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
+    std::fprintf(stderr,
+                 "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
+                 "       gen-bigfile FILE | gen-tree DIR [A B C] | create LISTDIR | read FILE |\n"
+                 "       addall DIR EXT | listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
     return 2;
 }
 
@@ -302,12 +306,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("BRIMWELL_CALL_WIDTH"))
         Platform::setCallWidth(qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));
     const QStringList args = QCoreApplication::arguments().mid(2);
+    // Ten list files of 10,000 lines below C:\\mk unless told otherwise.
     if (command == "gen-create" && args.size() == 2)
-        return genCreate(args[0], args[1]);
+        return genCreate(args[0], args[1], QStringLiteral("mk"), 10, 10000);
+    if (command == "gen-create" && args.size() == 5)
+        return genCreate(args[0], args[1], args[2], args[3].toInt(), args[4].toInt());
     if (command == "gen-bigfile" && args.size() == 1)
         return genBigFile(args[0]);
+    // 20,020 folders unless told otherwise.
     if (command == "gen-tree" && args.size() == 1)
-        return genTree(args[0]);
+        return genTree(args[0], 20, 20, 49);
+    if (command == "gen-tree" && args.size() == 4)
+        return genTree(args[0], args[1].toInt(), args[2].toInt(), args[3].toInt());
     if (command == "create" && args.size() == 1)
         return timeCreate(args[0]);
     if (command == "read" && args.size() == 1)
