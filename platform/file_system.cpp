@@ -110,8 +110,14 @@ void FolderLevels::create(qsizetype level)
     *cut = '\0';
     const int result = ::mkdir(m_host.constData(), 0777);
     const int err = errno;
+    // A parent that stands as a folder by now was made by another call since
+    // the level below found it missing: that is what this call was for. (A
+    // file in the way, or a link to nothing, still fails.)
+    struct stat st {};
+    const bool madeMeanwhile = result != 0 && err == EEXIST && level > 0 &&
+                               ::stat(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     *cut = kept;
-    if (result == 0)
+    if (result == 0 || madeMeanwhile)
         return;
     // An over-long path is refused outright rather than as a missing parent,
     // so the parents are not made for a folder that can never exist.

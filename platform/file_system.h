@@ -36,7 +36,8 @@ public:
     explicit FolderLevels(const QString& path);
     qsizetype count();
     // Creates the folder of one level; fails as createFolder does. A drive's
-    // root is never created.
+    // root is never created. A parent level (above 0) that exists as a folder
+    // when it is made counts as made.
     void create(qsizetype level);
 
 private:

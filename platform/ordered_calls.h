@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,7 +31,8 @@ void setCallWidth(int width);
 // run at once. At most `window` results wait for delivery, so memory stays
 // bounded whatever `count` is. A job that throws reaches the caller at that
 // job's turn; then no new job starts and the running ones finish. Every
-// thread has ended when this returns or throws.
+// thread has ended when this returns or throws. Where no thread can be
+// started, the jobs run one at a time on the calling thread.
 template <typename Result> class OrderedCalls {
 public:
     using Job = std::function<Result(qsizetype)>;
@@ -42,15 +44,24 @@ public:
     {
         if (count <= 0)
             return;
-        if (width <= 1 || count == 1) {
-            for (qsizetype i = 0; i < count; ++i) {
-                Result r = job(i);
-                deliver(i, r);
+        if (width > 1 && count > 1) {
+            bool started = false;
+            try {
+                OrderedCalls calls(count, job, lane, int(std::min<qsizetype>(width, count)));
+                started = true;
+                calls.deliverAll(deliver);
+                return;
+            } catch (const std::system_error&) {
+                // No threads to be had (a process or user limit): the calls
+                // are made one at a time instead.
+                if (started)
+                    throw;
             }
-            return;
         }
-        OrderedCalls calls(count, job, lane, int(std::min<qsizetype>(width, count)));
-        calls.deliverAll(deliver);
+        for (qsizetype i = 0; i < count; ++i) {
+            Result r = job(i);
+            deliver(i, r);
+        }
     }
 
 private:
@@ -115,13 +126,16 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 // A job starts only when its result has room to wait.
-                m_canStart.wait(lock, [&] {
-                    const qsizetype n = next(t);
-                    return m_stopped || n < 0 || n < m_delivered + m_window;
-                });
-                i = next(t);
-                if (m_stopped || i < 0)
-                    return;
+                for (;;) {
+                    i = next(t);
+                    if (m_stopped || i < 0)
+                        return;
+                    if (i < m_delivered + m_window)
+                        break;
+                    ++m_waitingForRoom;
+                    m_canStart.wait(lock);
+                    --m_waitingForRoom;
+                }
                 if (m_queues.empty())
                     ++m_next;
                 else
@@ -134,32 +148,45 @@ private:
                 done.error = std::current_exception();
             }
             done.ready = true;
+            bool awaited = false;
             {
                 std::lock_guard lock(m_mutex);
                 m_slots[size_t(i % m_window)] = std::move(done);
+                awaited = m_deliveryWaits && i == m_delivered;
             }
-            m_canDeliver.notify_one();
+            if (awaited)
+                m_canDeliver.notify_one();
         }
     }
 
     void deliverAll(const Deliver& deliver)
     {
+        // Threads waiting for room are woken in batches, or at once when the
+        // next result is not in: waking them for every single free place
+        // costs more than the calls themselves where these are quick.
+        const qsizetype batch = std::max<qsizetype>(1, m_window / 4);
+        qsizetype wokenAt = 0;
         for (qsizetype i = 0; i < m_count; ++i) {
             Slot slot;
             {
                 std::unique_lock lock(m_mutex);
+                m_delivered = i;
                 Slot& waiting = m_slots[size_t(i % m_window)];
-                m_canDeliver.wait(lock, [&] { return waiting.ready; });
+                const bool wake = m_waitingForRoom > 0 && (!waiting.ready || i - wokenAt >= batch);
+                if (wake) {
+                    wokenAt = i;
+                    m_canStart.notify_all();
+                }
+                if (!waiting.ready) {
+                    m_deliveryWaits = true;
+                    m_canDeliver.wait(lock, [&] { return waiting.ready; });
+                    m_deliveryWaits = false;
+                }
                 slot = std::exchange(waiting, Slot{});
             }
             if (slot.error)
                 std::rethrow_exception(slot.error);
             deliver(i, *slot.result);
-            {
-                std::lock_guard lock(m_mutex);
-                m_delivered = i + 1;
-            }
-            m_canStart.notify_all();
         }
     }
 
@@ -174,7 +201,9 @@ private:
     std::condition_variable m_canStart;
     std::condition_variable m_canDeliver;
     qsizetype m_next = 0;
-    qsizetype m_delivered = 0;
+    qsizetype m_delivered = 0; // results handed over so far
+    int m_waitingForRoom = 0;  // threads whose next job has no room yet
+    bool m_deliveryWaits = false;
     bool m_stopped = false;
 };
 
