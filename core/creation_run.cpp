@@ -4,6 +4,12 @@
 #include "core/help_message.h"
 #include "core/path_helpers.h"
 #include "core/rftsfso.h"
+#include "platform/file_system.h"
+#include "platform/ordered_calls.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
 
 namespace Core {
 
@@ -87,6 +93,104 @@ enum class Step {
     ClearBusy = 188,
 };
 
+struct CleaningStep {
+    Step step;
+    char16_t removed;
+};
+constexpr std::array<CleaningStep, 6> kCleaningSteps{{
+    {Step::RemoveSlashes, u'/'},
+    {Step::RemoveQuestionMarks, u'?'},
+    {Step::RemoveLessThans, u'<'},
+    {Step::RemoveGreaterThans, u'>'},
+    {Step::RemoveApostrophes, u'\''},
+    {Step::RemoveQuotes, u'"'},
+}};
+
+// What the steps of one folder found, off the calling thread: the trap and
+// the window are used only there, so a failed step is carried to it.
+struct FolderOutcome {
+    std::array<std::exception_ptr, kCleaningSteps.size()> cleaningError;
+    std::exception_ptr testError;
+    std::exception_ptr makeError;
+    bool exists = false;
+    QString failure;
+};
+
+void rethrowIfSet(const std::exception_ptr& e)
+{
+    if (e)
+        std::rethrow_exception(e);
+}
+
+// Cleans a pending line in place, tests it and creates what is missing, as
+// the run's steps do one after another; a step that fails does not keep the
+// next from running, and a failed test counts as "yes".
+FolderOutcome handleFolder(QString& folder)
+{
+    FolderOutcome o;
+    for (size_t k = 0; k < kCleaningSteps.size(); ++k) {
+        try {
+            removeAll(folder, kCleaningSteps[k].removed);
+        } catch (...) {
+            o.cleaningError[k] = std::current_exception();
+        }
+    }
+    bool made = false;
+    try {
+        trimSpaces(folder);
+        // Most lines name new folders: where trying to make the folder looks
+        // at the same path, the attempt answers the test too, one call
+        // instead of two. A folder that was there makes the attempt fail.
+        Platform::Fs::FolderLevels levels(folder);
+        if (levels.createsWhatIsProbed()) {
+            made = Main::MakeFolderTree(levels, &o.failure) && o.failure.isEmpty();
+            o.exists = !made && levels.isFolder();
+            if (o.exists)
+                o.failure.clear();
+        } else {
+            o.exists = Main::IsFolder(folder);
+        }
+    } catch (...) {
+        o.testError = std::current_exception();
+        o.exists = true;
+    }
+    if (!o.exists && !made && o.failure.isEmpty()) {
+        try {
+            Main::MakeFolderTree(folder, &o.failure);
+        } catch (...) {
+            o.makeError = std::current_exception();
+        }
+    }
+    return o;
+}
+
+// Lines inside one folder share a lane: their creations would wait for one
+// another in the kernel anyway, and so they stay in the lines' order.
+std::uint64_t parentLane(const QString& line)
+{
+    return qHash(QStringView(line).left(qMax<qsizetype>(0, line.lastIndexOf(u'\\'))));
+}
+
+// Drops the failures whose folder exists by now (another line made it), the
+// folders looked at together.
+void dropFoldersThatExist(std::vector<RunFailure>& failures)
+{
+    std::vector<char> exists(failures.size());
+    Platform::OrderedCalls<bool>::run(
+        qsizetype(failures.size()),
+        [&](qsizetype i) { return Main::IsFolder(failures[size_t(i)].what); },
+        [&](qsizetype i, bool& isFolder) { exists[size_t(i)] = isFolder; });
+    size_t kept = 0;
+    for (size_t i = 0; i < failures.size(); ++i) {
+        if (exists[i])
+            continue;
+        if (kept != i)
+            failures[kept] = std::move(failures[i]);
+        ++kept;
+    }
+    failures.erase(failures.begin() + qsizetype(kept), failures.end());
+}
+
 } // namespace
 
 // Every step runs under the trap with its fixed label; a failed step shows the
@@ -155,32 +259,35 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
 
         if (!trap.test(Step::TestStopped, yes, [&] { return stop; })) {
             counts.foldersToDo = qint64(pending.size());
-            QString failure;
-            for (QString& folder : pending) {
-                ++counts.foldersDone;
-                tell();
-                trap.step(Step::RemoveSlashes, [&] { removeAll(folder, u'/'); });
-                trap.step(Step::RemoveQuestionMarks, [&] { removeAll(folder, u'?'); });
-                trap.step(Step::RemoveLessThans, [&] { removeAll(folder, u'<'); });
-                trap.step(Step::RemoveGreaterThans, [&] { removeAll(folder, u'>'); });
-                trap.step(Step::RemoveApostrophes, [&] { removeAll(folder, u'\''); });
-                trap.step(Step::RemoveQuotes, [&] { removeAll(folder, u'"'); });
-                if (trap.test(Step::TestFolderExists, yes, [&] {
-                        trimSpaces(folder);
-                        return Main::IsFolder(folder);
-                    }))
-                    continue;
-                // The creation itself stays silent; what it could not make is
-                // named at the end, unless another line has made it since.
-                trap.step(Step::MakeFolder, [&] {
-                    Main::MakeFolderTree(folder, &failure);
-                    // A line that cleaning left empty names no folder at all.
-                    if (!failure.isEmpty() && !folder.isEmpty())
-                        result.folders.push_back({folder, failure});
-                });
-            }
-            std::erase_if(result.folders,
-                          [](const RunFailure& f) { return Main::IsFolder(f.what); });
+            // The file system calls for different folders are in flight
+            // together; what they found is taken in the order of the lines,
+            // and every step's failure is reported at that step's turn.
+            Platform::OrderedCalls<FolderOutcome>::run(
+                qsizetype(pending.size()),
+                [&](qsizetype i) { return handleFolder(pending[size_t(i)]); },
+                [&](qsizetype i, FolderOutcome& o) {
+                    ++counts.foldersDone;
+                    tell();
+                    const QString& folder = pending[size_t(i)];
+                    for (size_t k = 0; k < kCleaningSteps.size(); ++k)
+                        trap.step(kCleaningSteps[k].step,
+                                  [&] { rethrowIfSet(o.cleaningError[k]); });
+                    if (trap.test(Step::TestFolderExists, yes, [&] {
+                            rethrowIfSet(o.testError);
+                            return o.exists;
+                        }))
+                        return;
+                    // The creation itself stays silent; what it could not make
+                    // is named at the end, unless another line has made it since.
+                    trap.step(Step::MakeFolder, [&] {
+                        rethrowIfSet(o.makeError);
+                        // A line that cleaning left empty names no folder at all.
+                        if (!o.failure.isEmpty() && !folder.isEmpty())
+                            result.folders.push_back({folder, o.failure});
+                    });
+                },
+                [&](qsizetype i) { return parentLane(pending[size_t(i)]); });
+            dropFoldersThatExist(result.folders);
         }
     }
 

@@ -21,14 +21,12 @@ enum class Attempt { Created, PathNotFound, OtherFailure };
 
 Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level, QString& failure)
 {
-    try {
-        levels.create(level);
+    const std::optional<Platform::FsError> e = levels.attempt(level);
+    if (!e)
         return Attempt::Created;
-    } catch (const Platform::FsError& e) {
-        failure = e.description();
-        return e.number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
-                                                                 : Attempt::OtherFailure;
-    }
+    failure = e->description();
+    return e->number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
+                                                              : Attempt::OtherFailure;
 }
 
 } // namespace
@@ -42,6 +40,11 @@ Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level, QString& 
 bool MakeFolderTree(const QString& path, QString* failure)
 {
     Platform::Fs::FolderLevels levels(path);
+    return MakeFolderTree(levels, failure);
+}
+
+bool MakeFolderTree(Platform::Fs::FolderLevels& levels, QString* failure)
+{
     QString lastFailure;
     bool failureRecord = false;
     bool result = false;

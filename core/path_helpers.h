@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace Platform::Fs {
+class FolderLevels;
+}
+
 // Small path procedures every part of the program uses. The probes and
 // MakeFolderTree answer every file-system failure with their result; only
 // running out of memory escapes them.
@@ -15,6 +19,8 @@ bool IsFolder(const QString& path);
 // attempt failed, `failure` (if given) receives the last failure's
 // description, and is emptied otherwise.
 bool MakeFolderTree(const QString& path, QString* failure = nullptr);
+// The same on a path already translated for creation.
+bool MakeFolderTree(Platform::Fs::FolderLevels& levels, QString* failure = nullptr);
 // Doubled backslashes made single; a leading run becomes exactly two.
 QString CollapseBackslashes(const QString& path);
 // True when the text is empty or does not start with a decimal digit.

@@ -57,6 +57,7 @@ FolderLevels::FolderLevels(const QString& path) : m_program(path)
     m_host = std::move(h.path);
     m_error = h.error;
     m_isRoot = h.isRoot;
+    m_renamed = h.renamed;
     m_rootSize = h.rootSize;
     m_ends.push_back(m_host.size());
     qsizetype partStart = 0;
@@ -83,32 +84,55 @@ qsizetype FolderLevels::count()
 
 void FolderLevels::create(qsizetype level)
 {
-    if (m_error != 0)
-        hostPathOrThrow(m_program, PathPurpose::Create); // throws the translation's failure
+    if (std::optional<FsError> failure = attempt(level))
+        throw std::move(*failure);
+}
+
+bool FolderLevels::isFolder() const
+{
+    struct stat st {};
+    return m_error == 0 && ::stat(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FsError> FolderLevels::attempt(qsizetype level)
+{
+    if (m_error != 0) {
+        try {
+            hostPathOrThrow(m_program, PathPurpose::Create);
+        } catch (const FsError& e) {
+            return e; // the translation's failure
+        }
+    }
     if (m_isRoot) {
         struct stat st {};
         if (::stat(m_host.constData(), &st) == 0)
-            throw FsError::accessError();
-        throw FsError::pathNotFound();
+            return FsError::accessError();
+        return FsError::pathNotFound();
     }
     // A folder with an over-long name part can never exist: every level fails
     // as the whole path's mkdir would, so no parent is made for it.
     if (m_partTooLong)
-        throw FsError::accessError();
+        return FsError::accessError();
     // The level's path is the host path cut short in place.
     char* const cut = m_host.data() + m_ends.at(size_t(level));
     const char kept = *cut;
     *cut = '\0';
     const int result = ::mkdir(m_host.constData(), 0777);
     const int err = errno;
+    // A parent that stands as a folder by now was made by another call since
+    // the level below found it missing: that is what this call was for. (A
+    // file in the way, or a link to nothing, still fails.)
+    struct stat st {};
+    const bool madeMeanwhile = result != 0 && err == EEXIST && level > 0 &&
+                               ::stat(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     *cut = kept;
-    if (result == 0)
-        return;
+    if (result == 0 || madeMeanwhile)
+        return std::nullopt;
     // An over-long path is refused outright rather than as a missing parent,
     // so the parents are not made for a folder that can never exist.
     if (err == EEXIST || err == ENAMETOOLONG)
-        throw FsError::accessError();
-    throw FsError::fromErrno(err, false);
+        return FsError::accessError();
+    return FsError::fromErrno(err, false);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs_error.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
@@ -36,14 +38,26 @@ public:
     explicit FolderLevels(const QString& path);
     qsizetype count();
     // Creates the folder of one level; fails as createFolder does. A drive's
-    // root is never created.
+    // root is never created. A parent level (above 0) that exists as a folder
+    // when it is made counts as made.
     void create(qsizetype level);
+    // The same, answering the failure instead of throwing it: a folder that
+    // exists already is common, and an exception each would cost more than
+    // the call itself.
+    std::optional<FsError> attempt(qsizetype level);
+    // The whole path is a folder now (after following links).
+    bool isFolder() const;
+    // Creating makes the very path a probe of the program path looks at (no
+    // name trimmed or refused, not a root), so a failed attempt to create it
+    // and isFolder() together answer whether it was there.
+    bool createsWhatIsProbed() const { return m_error == 0 && !m_renamed && !m_isRoot; }
 
 private:
     QString m_program;
     QByteArray m_host;
     int m_error = 0;
     bool m_isRoot = false;
+    bool m_renamed = false;
     qsizetype m_rootSize = 0;      // the levels stop above this many bytes
     bool m_partTooLong = false;    // a name part the host can never hold
     std::vector<qsizetype> m_ends; // the host path's length at each level

@@ -177,7 +177,9 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
                     return result;
                 }
             }
+            const qsizetype size = name.size();
             name = stripTrailingSpacesAndDots(name);
+            result.renamed = result.renamed || name.size() != size;
             if (name.isEmpty())
                 continue;
         }
@@ -186,8 +188,10 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
 
     result.isRoot = !relative && segments.isEmpty();
     // A drive whose folder is missing is a missing drive: its root is never
-    // made, nor anything below it.
-    if (!relative && (create || result.isRoot) && base != u'/' && !isFolderOnHost(base)) {
+    // made, nor anything below it. Creation never makes the root, so the
+    // parents it tries below a missing one fail as a missing path without
+    // this look.
+    if (!relative && result.isRoot && base != u'/' && !isFolderOnHost(base)) {
         result.error = ErrorNumber::PathNotFound;
         result.isRoot = false;
         return result;

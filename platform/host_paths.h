@@ -22,12 +22,16 @@ struct HostPath {
     // The bytes of `path` that are the drive's root (or, for a relative
     // path, the current folder), without a trailing "/".
     qsizetype rootSize = 0;
+    // Creation only: a name lost trailing spaces or dots, or was dropped, so
+    // the path differs from the one a probe looks at.
+    bool renamed = false;
 };
 
 // Never throws. `.` and `..` are resolved on the text and never climb above
 // the drive's root (or, for a relative path, above the current directory).
-// A drive whose folder does not exist fails with 76 for its root and for
-// creation; so does a relative path once the current directory is gone.
+// A drive whose folder does not exist fails with 76 for its root (creation
+// below it fails at its first level, as the root is never made); so does a
+// relative path once the current directory is gone.
 HostPath toHostPath(const QString& programPath, PathPurpose purpose = PathPurpose::Probe);
 
 // The same, throwing the FsError that the failure maps to.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,7 +36,8 @@ void setSlowCall(std::chrono::nanoseconds duration);
 // run at once. At most `window` results wait for delivery, so memory stays
 // bounded whatever `count` is. A job that throws reaches the caller at that
 // job's turn; then no new job starts and the running ones finish. Every
-// thread has ended when this returns or throws.
+// thread has ended when this returns or throws. Where no thread can be
+// started, the jobs run one at a time on the calling thread.
 template <typename Result> class OrderedCalls {
 public:
     using Job = std::function<Result(qsizetype)>;
@@ -52,21 +54,29 @@ public:
         // sends them away again.
         constexpr int kSlowInARow = 3;
         const auto slow = slowCall();
+        bool threadsRefused = false;
         qsizetype i = 0;
         while (i < count) {
             int slowInARow = 0;
-            for (; i < count && (width <= 1 || slowInARow < kSlowInARow); ++i) {
+            const bool timed = width > 1 && !threadsRefused;
+            for (; i < count && (!timed || slowInARow < kSlowInARow); ++i) {
                 const auto start = std::chrono::steady_clock::now();
                 Result r = job(i);
-                if (width > 1)
+                if (timed)
                     slowInARow =
                         std::chrono::steady_clock::now() - start >= slow ? slowInARow + 1 : 0;
                 deliver(i, r);
             }
-            if (i < count) {
-                OrderedCalls calls(i, count, job, lane, int(std::min<qsizetype>(width, count - i)),
-                                   slow);
-                i = calls.deliverAll(deliver);
+            if (i < count && !threadsRefused) {
+                try {
+                    OrderedCalls calls(i, count, job, lane,
+                                       int(std::min<qsizetype>(width, count - i)), slow);
+                    i = calls.deliverAll(deliver);
+                } catch (const ThreadsRefused&) {
+                    // No threads to be had (a process or user limit): the
+                    // calls go on one at a time.
+                    threadsRefused = true;
+                }
             }
         }
     }
@@ -81,6 +91,8 @@ private:
 
     // Fast calls in a row after which the threads go away again.
     static constexpr int kFastInARow = 64;
+
+    struct ThreadsRefused {};
 
     OrderedCalls(qsizetype first, qsizetype count, const Job& job, const Lane& lane, int threads,
                  std::chrono::nanoseconds slow)
@@ -100,10 +112,19 @@ private:
         try {
             for (int t = 0; t < threads; ++t)
                 m_threads.emplace_back([this, t] { work(t); });
+        } catch (const std::system_error&) {
+            // No job has started yet: the caller makes the calls itself.
+            stopAndJoin();
+            throw ThreadsRefused{};
         } catch (...) {
             stopAndJoin();
             throw;
         }
+        {
+            std::lock_guard lock(m_mutex);
+            m_go = true;
+        }
+        m_canStart.notify_all();
     }
 
     ~OrderedCalls() { stopAndJoin(); }
@@ -140,7 +161,7 @@ private:
                 // A job starts only when its result has room to wait.
                 const auto mayStart = [&] {
                     const qsizetype n = next(t);
-                    return m_stopped || n < 0 || n < m_delivered + m_window;
+                    return m_stopped || n < 0 || (m_go && n < m_delivered + m_window);
                 };
                 if (!mayStart()) {
                     ++m_blocked;
@@ -180,6 +201,11 @@ private:
     // and returns the first one left for the calling thread.
     qsizetype deliverAll(const Deliver& deliver)
     {
+        // Threads waiting for room are woken in batches, or at once when the
+        // next result is not in: waking them for every single free place
+        // costs more than the calls themselves where these are quick.
+        const qsizetype batch = std::max<qsizetype>(1, m_window / 4);
+        qsizetype wokenAt = m_first;
         qsizetype end = m_count;
         int fastInARow = 0;
         for (qsizetype i = m_first; i < end; ++i) {
@@ -206,11 +232,16 @@ private:
                 if (fastInARow >= kFastInARow && m_queues.empty() && !m_stopped) {
                     m_stopped = true;
                     end = m_next;
+                    wake = true;
+                } else if (m_blocked > 0) {
+                    wake = i + 1 - wokenAt >= batch || i + 1 >= end ||
+                           !m_slots[size_t((i + 1) % m_window)].ready;
                 }
-                wake = m_blocked > 0 || m_stopped;
             }
-            if (wake)
+            if (wake) {
+                wokenAt = i + 1;
                 m_canStart.notify_all();
+            }
         }
         return end;
     }
@@ -227,6 +258,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_canStart;
     std::condition_variable m_canDeliver;
+    bool m_go = false; // every thread has started
     qsizetype m_next;
     qsizetype m_delivered;
     qsizetype m_awaited = -1; // the result the calling thread waits for

@@ -29,6 +29,8 @@ private slots:
     void folders_data();
     void folders();
     void sameFolderTwice();
+    void existingNameCreationWouldTrim_data();
+    void existingNameCreationWouldTrim();
     void relativePaths();
     void unreadableListFile_data();
     void unreadableListFile();
@@ -264,6 +266,29 @@ void TestCreationRun::sameFolderTwice()
 
     QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
     QCOMPARE(folderTree(), (QStringList{"other", "same"}));
+}
+
+// A host folder whose name creation would trim already answers the line
+// that names it: nothing is made beside it.
+void TestCreationRun::existingNameCreationWouldTrim_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("trailing dot") << "dot." << QByteArray("C:\\dot.\r\n");
+    QTest::newRow("dot and space inside") << "x. /y" << QByteArray("C:\\x. \\y\r\n");
+}
+
+void TestCreationRun::existingNameCreationWouldTrim()
+{
+    QFETCH(QString, existing);
+    QFETCH(QByteArray, content);
+    m_drive->makeFolder(existing);
+    const QStringList before = folderTree();
+
+    run({listFile("list.txt", content)});
+
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    QCOMPARE(folderTree(), before);
 }
 
 void TestCreationRun::relativePaths()

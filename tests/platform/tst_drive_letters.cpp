@@ -66,6 +66,8 @@ class TstDriveLetters : public QObject {
 private slots:
     void toHost_data();
     void toHost();
+    void nothingMadeBelowUnusableDrive_data();
+    void nothingMadeBelowUnusableDrive();
     void fromHost_data();
     void fromHost();
     void unusableMappingsAreNamed();
@@ -88,11 +90,9 @@ void TstDriveLetters::toHost_data()
     QTest::newRow("C: unmapped") << "C:\\a" << probe << "~/a";
     QTest::newRow("Z: unmapped") << "Z:\\tmp" << probe << "/tmp";
     QTest::newRow("unmapped letter") << "Q:\\x" << probe << "";
-    QTest::newRow("missing folder, create") << "M:\\x" << create << "";
     QTest::newRow("missing folder, root") << "M:\\" << probe << "";
     QTest::newRow("relative value") << "R:\\x" << probe << "";
     QTest::newRow("empty value") << "E:\\x" << probe << "";
-    QTest::newRow("a file, create") << "F:\\x" << create << "";
     QTest::newRow("a file, root") << "F:" << probe << "";
 }
 
@@ -110,6 +110,40 @@ void TstDriveLetters::toHost()
         QCOMPARE(h.error, 0);
         QCOMPARE(QFile::decodeName(h.path), drives.host(host));
     }
+}
+
+// A drive whose folder is missing or a file: every level of a folder below
+// it fails as a missing path, and its folder is never made.
+void TstDriveLetters::nothingMadeBelowUnusableDrive_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("driveFolder");
+    QTest::newRow("missing folder") << "M:\\x\\y"
+                                    << "<out>/missing";
+    QTest::newRow("a file") << "F:\\x\\y"
+                            << "~/file.txt";
+}
+
+void TstDriveLetters::nothingMadeBelowUnusableDrive()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, driveFolder);
+    MappedDrives drives(kDrives);
+    const QFileInfo before(drives.host(driveFolder));
+    Platform::Fs::FolderLevels levels(program);
+    QCOMPARE(levels.count(), qsizetype(2));
+    for (qsizetype level = 0; level < levels.count(); ++level) {
+        int error = 0;
+        try {
+            levels.create(level);
+        } catch (const Platform::FsError& e) {
+            error = e.number();
+        }
+        QCOMPARE(error, 76);
+    }
+    const QFileInfo after(drives.host(driveFolder));
+    QCOMPARE(after.exists(), before.exists());
+    QCOMPARE(after.isDir(), false);
 }
 
 void TstDriveLetters::fromHost_data()

@@ -32,6 +32,8 @@ private slots:
     void waitingResultsStayBounded();
     void onlySlowCallsBringThreads_data();
     void onlySlowCallsBringThreads();
+    void lanesFarApartKeepMoving_data();
+    void lanesFarApartKeepMoving();
 };
 
 void TstOrderedCalls::deliversInIndexOrder_data()
@@ -188,6 +190,37 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
         [](qsizetype, int&) {}, {}, 8);
     QCOMPARE(elsewhere.load() > 0, threads);
     QCOMPARE(last.load(), lastHere);
+}
+
+void TstOrderedCalls::lanesFarApartKeepMoving_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("2 threads, every 300th") << 2 << 300;
+    QTest::newRow("4 threads, every 1000th") << 4 << 1000;
+    QTest::newRow("32 threads, every 97th") << 32 << 97;
+}
+
+// One lane holds jobs far apart, so its thread waits for room again and
+// again while the others fill the window: every wait must end, and the
+// results still come in order.
+void TstOrderedCalls::lanesFarApartKeepMoving()
+{
+    QFETCH(int, width);
+    QFETCH(int, spacing);
+    constexpr int count = 30000;
+    const int before = threadCount();
+    qsizetype expected = 0;
+    OrderedCalls<qsizetype>::run(
+        count, [](qsizetype i) { return i; },
+        [&](qsizetype i, qsizetype& r) {
+            QCOMPARE(r, expected);
+            QCOMPARE(i, expected);
+            ++expected;
+        },
+        [&](qsizetype i) { return std::uint64_t(i % spacing == 0 ? 0 : 1 + i % 5); }, width);
+    QCOMPARE(expected, qsizetype(count));
+    QCOMPARE(threadCount(), before);
 }
 
 QTEST_GUILESS_MAIN(TstOrderedCalls)
