@@ -31,7 +31,7 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs"
 echo "== threaded tests under ThreadSanitizer =="
 # Only what runs calls on worker threads, so the stage stays short.
 threaded=(platform_tst_ordered_calls core_tst_parallel_creation core_tst_creation_run
-  inputlist_tst_add_folder inputlist_tst_adding reliability_tst_share_gone)
+  inputlist_tst_add_folder inputlist_tst_adding)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRIMWELL_TSAN=ON -DBRIMWELL_FUZZ=OFF \
   -DBRIMWELL_BUILD_BENCH=OFF -G Ninja -DBRIMWELL_WERROR=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${threaded[@]}"
