@@ -32,9 +32,9 @@ void setSlowCall(std::chrono::nanoseconds duration);
 // Runs job(i) for every i of [0, count) and hands each result to deliver(i,
 // result) on the calling thread, in index order, as soon as it and every
 // result before it are in. Jobs of the same lane (lane(i), when given) run one
-// after another in index order; jobs of different lanes may
-// run at once. At most `window` results wait for delivery, so memory stays
-// bounded whatever `count` is. A job that throws reaches the caller at that
+// after another in index order; jobs of different lanes may run at once. A
+// bounded number of results wait for delivery, so memory stays bounded
+// whatever `count` is. A job that throws reaches the caller at that
 // job's turn; then no new job starts and the running ones finish. Every
 // thread has ended when this returns or throws. Where no thread can be
 // started, the jobs run one at a time on the calling thread.
