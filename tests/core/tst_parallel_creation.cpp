@@ -3,6 +3,7 @@
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
+#include "support/thread_count.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -16,13 +17,6 @@
 using Platform::ScriptedWindowServices;
 
 namespace {
-
-int threadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
-}
 
 // Everything one run left behind, in a form two runs can be compared by.
 struct Outcome {

@@ -1,4 +1,5 @@
 #include "platform/ordered_calls.h"
+#include "support/thread_count.h"
 
 #include <QDir>
 #include <QtTest>
@@ -9,15 +10,6 @@
 #include <stdexcept>
 
 using Platform::OrderedCalls;
-
-namespace {
-int threadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
-}
-} // namespace
 
 class TstOrderedCalls : public QObject {
     Q_OBJECT

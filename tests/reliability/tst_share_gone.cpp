@@ -8,6 +8,7 @@
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
+#include "support/thread_count.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -57,13 +58,6 @@ void unmount(const QString& mountPoint)
         return;
     if (::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH) != 0)
         QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", mountPoint});
-}
-
-int threadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
 }
 
 // Every folder below `root`, as paths relative to it with backslashes.
