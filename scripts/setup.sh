@@ -25,6 +25,8 @@ test)
     clang libclang-rt-14-dev clang-format python3
     # building and checking the package (file: cpack's library scan)
     dpkg-dev file appstream desktop-file-utils lintian
+    # gio: which application the desktop picks for text files
+    libglib2.0-bin
     # the slow share that the benchmarks and a reliability test mount
     libfuse3-dev fuse3
   )
