@@ -42,7 +42,7 @@ private slots:
     void recordsAgainWhenNoRecordedPathExists();
 };
 
-void TstShell::wrapArithmetic()
+void TstSampleFiles::wrapArithmetic()
 {
     ScriptedWindowServices s;
     const QString text(QChar(200)); // code 200 in the code page
@@ -57,7 +57,7 @@ void TstShell::wrapArithmetic()
     QCOMPARE(s.processEventsCount, 1 + 1 + 2);
 }
 
-void TstShell::roundTrip_data()
+void TstSampleFiles::roundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QString every;
@@ -69,7 +69,7 @@ void TstShell::roundTrip_data()
     QTest::newRow("outside the code page") << QString::fromUtf8("C:\\Пользователь\\日本\\a.txt");
 }
 
-void TstShell::roundTrip()
+void TstSampleFiles::roundTrip()
 {
     QFETCH(QString, text);
     ScriptedWindowServices s;
@@ -80,7 +80,7 @@ void TstShell::roundTrip()
     QCOMPARE(Shell::UnscrambleText(scrambled, "marigold", s), text);
 }
 
-void TstShell::recordsPlainForm()
+void TstSampleFiles::recordsPlainForm()
 {
     TestDrive drive;
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
@@ -93,7 +93,7 @@ void TstShell::recordsPlainForm()
     QCOMPARE(Shell::UnscrambleText(snapshot(), "marigold", s), plain);
 }
 
-void TstShell::firstRunStepRunsWhileEmpty()
+void TstSampleFiles::firstRunStepRunsWhileEmpty()
 {
     TestDrive drive;
     ScriptedWindowServices s;
@@ -110,7 +110,7 @@ void TstShell::firstRunStepRunsWhileEmpty()
     QCOMPARE(snapshot(), recorded);
 }
 
-void TstShell::loadAddsEachSampleOnce()
+void TstSampleFiles::loadAddsEachSampleOnce()
 {
     TestDrive drive;
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
@@ -134,7 +134,7 @@ void TstShell::loadAddsEachSampleOnce()
     QVERIFY(s.callsOf(ScriptedWindowServices::Call::Kind::ShellOpen).empty());
 }
 
-void TstShell::loadRules()
+void TstSampleFiles::loadRules()
 {
     TestDrive drive;
     for (const char* n : {"a.txt", "b.txt", "c.txt"})
@@ -151,7 +151,7 @@ void TstShell::loadRules()
                           "C:\\Tools\\Samples\\c.txt"}));
 }
 
-void TstShell::answerYesOpensSamplesFolder()
+void TstSampleFiles::answerYesOpensSamplesFolder()
 {
     TestDrive drive;
     ScriptedWindowServices s;
@@ -163,7 +163,7 @@ void TstShell::answerYesOpensSamplesFolder()
     QCOMPARE(opens[0].target, QString("C:\\Tools\\Samples\\"));
 }
 
-void TstShell::garbageOrMissingSnapshot_data()
+void TstSampleFiles::garbageOrMissingSnapshot_data()
 {
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("value");
@@ -173,7 +173,7 @@ void TstShell::garbageOrMissingSnapshot_data()
     QTest::newRow("control characters") << true << QString("\x01\x02\r\n\t") + QChar(0xFFFD);
 }
 
-void TstShell::garbageOrMissingSnapshot()
+void TstSampleFiles::garbageOrMissingSnapshot()
 {
     QFETCH(bool, present);
     QFETCH(QString, value);
@@ -187,7 +187,7 @@ void TstShell::garbageOrMissingSnapshot()
     QCOMPARE(s.messageTexts(), QStringList{kQuestion});
 }
 
-void TstShell::recordsAgainWhenNoRecordedPathExists_data()
+void TstSampleFiles::recordsAgainWhenNoRecordedPathExists_data()
 {
     QTest::addColumn<QString>("recorded");
     QTest::addColumn<QStringList>("expected");
@@ -203,7 +203,7 @@ void TstShell::recordsAgainWhenNoRecordedPathExists_data()
                                      << QStringList{"C:\\Tools\\Samples\\b.txt"};
 }
 
-void TstShell::recordsAgainWhenNoRecordedPathExists()
+void TstSampleFiles::recordsAgainWhenNoRecordedPathExists()
 {
     QFETCH(QString, recorded);
     QFETCH(QStringList, expected);
