@@ -29,12 +29,13 @@ QStringList listFilesToAdd(const QStringList& hostFiles, QIODevice& err)
     return paths;
 }
 
-void addAsDropped(const QStringList& paths, InputList& list, Platform::WindowServices& services)
+void addAsDropped(const QStringList& paths, InputList::Model& list,
+                  Platform::WindowServices& services)
 {
     if (paths.isEmpty())
         return;
     try {
-        Adding::addDropped(paths, list, services);
+        InputList::addDropped(paths, list, services);
     } catch (const Platform::FsError&) {
         // As with a drop: what was added stays, the window goes on.
     }

@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
-class InputList;
+namespace InputList {
+class Model;
+}
 class QIODevice;
 namespace Platform {
 class WindowServices;
@@ -17,6 +19,7 @@ namespace App {
 QStringList listFilesToAdd(const QStringList& hostFiles, QIODevice& err);
 
 // Appends them as a drop of those files onto the list would.
-void addAsDropped(const QStringList& paths, InputList& list, Platform::WindowServices& services);
+void addAsDropped(const QStringList& paths, InputList::Model& list,
+                  Platform::WindowServices& services);
 
 } // namespace App

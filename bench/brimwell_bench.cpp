@@ -186,7 +186,7 @@ int timeRead(const QString& hostPath)
 {
     const QString path = Platform::fromHostPath(hostPath);
     const auto start = Clock::now();
-    const RFTSFSO::ListFileLines file = RFTSFSO::ReadListLines(path);
+    const RFTSFSO::ListFileLines file = RFTSFSO::ReadLines(path);
     const double seconds = secondsSince(start);
     std::printf("%.6f %zu\n", seconds, file.lines().size());
     return 0;
@@ -200,11 +200,11 @@ int timeAddAll(const QString& hostFolder, const QString& extension)
     Platform::ScriptedWindowServices services;
     Platform::QtWindowServices windowServices;
     services.onProcessEvents = [&] { windowServices.processEvents(); };
-    InputList list;
+    InputList::Model list;
     Core::ErrorTrap trap(services, ReportAt::kAddAll);
     const QString folder = Platform::fromHostPath(hostFolder);
     const auto start = Clock::now();
-    Adding::addFolderTree(folder, extension, list, services, trap, [](bool) {});
+    InputList::addFolderTree(folder, extension, list, services, trap, [](bool) {});
     const double seconds = secondsSince(start);
     if (!services.messageTexts().isEmpty())
         fail(QStringLiteral("the adding showed: %1").arg(services.messageTexts().join(u'|')));
@@ -218,7 +218,7 @@ int timeAddAll(const QString& hostFolder, const QString& extension)
 int timeListView(int count)
 {
     Platform::ScriptedWindowServices services;
-    InputList list;
+    InputList::Model list;
     ListView1 view(&list, services);
     view.resize(520, 200);
     view.setColumnWidth(0, 467);

@@ -148,7 +148,7 @@ FolderOutcome handleFolder(QString& folder)
             if (o.exists)
                 o.failure.clear();
         } else {
-            o.exists = Main::IsFolder(folder);
+            o.exists = Platform::Fs::isFolder(folder);
         }
     } catch (...) {
         o.testError = std::current_exception();
@@ -178,7 +178,7 @@ void dropFoldersThatExist(std::vector<RunFailure>& failures)
     std::vector<char> exists(failures.size());
     Platform::OrderedCalls<bool>::run(
         qsizetype(failures.size()),
-        [&](qsizetype i) { return Main::IsFolder(failures[size_t(i)].what); },
+        [&](qsizetype i) { return Platform::Fs::isFolder(failures[size_t(i)].what); },
         [&](qsizetype i, bool& isFolder) { exists[size_t(i)] = isFolder; });
     size_t kept = 0;
     for (size_t i = 0; i < failures.size(); ++i) {
@@ -230,7 +230,7 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
             trap.step(Step::TakeEntry, [&] { path = entry; });
             RFTSFSO::ListFileLines file;
             // A file that cannot be read adds nothing; the next entry follows.
-            if (!trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadListLines(path); })) {
+            if (!trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
                 result.listFiles.push_back({path, trap.lastDescription()});
                 continue;
             }

@@ -9,14 +9,13 @@ QString errorReportText(const QString& description, const QString& location, int
     return description + QLatin1String("\r\n") + QLatin1String("in ") + location +
            QLatin1String(" at line ") + QString::number(label) + QLatin1String("\r\r") +
            QLatin1String("Please email screenshot of this message to ") +
-           QString::fromUtf16(Product::kSupportAddress);
+           QString::fromUtf16(kSupportAddress);
 }
 
 ErrorTrap::ErrorTrap(Platform::WindowServices& services, const QString& location,
                      const QString& prefix)
     : m_services(services),
-      m_location((prefix.isEmpty() ? QString::fromUtf16(Product::kReportPrefix) : prefix) + u'.' +
-                 location)
+      m_location((prefix.isEmpty() ? QString::fromUtf16(kReportPrefix) : prefix) + u'.' + location)
 {
 }
 

@@ -18,7 +18,7 @@ QString helpMessageText()
                           "Note: some folders such as C:\\Users and C:\\Program Files (x64) are "
                           "protected (can't create folders in them) unless you lower your UAC. "
                           "See ") +
-           QString::fromUtf16(Product::kUacPageAddress) + QStringLiteral("\r\r");
+           QString::fromUtf16(kUacPageAddress) + QStringLiteral("\r\r");
 }
 
 namespace {
@@ -53,7 +53,7 @@ void showHelpMessage(Platform::WindowServices& services, const QString& location
         return;
     trap.step(Step::OpenHelpPage, [&] {
         if (answer == WS::Answer::Yes)
-            services.shellOpen(QString::fromUtf16(Product::kHelpPageAddress));
+            services.shellOpen(QString::fromUtf16(kHelpPageAddress));
     });
 }
 

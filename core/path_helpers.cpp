@@ -5,16 +5,6 @@
 
 namespace Main {
 
-bool PathExists(const QString& path)
-{
-    return Platform::Fs::exists(path);
-}
-
-bool IsFolder(const QString& path)
-{
-    return Platform::Fs::isFolder(path);
-}
-
 namespace {
 
 enum class Attempt { Created, PathNotFound, OtherFailure };

@@ -6,15 +6,12 @@ namespace Platform::Fs {
 class FolderLevels;
 }
 
-// Small path procedures every part of the program uses. The probes and
-// MakeFolderTree answer every file-system failure with their result; only
-// running out of memory escapes them.
+// Small path procedures every part of the program uses. MakeFolderTree
+// answers every file-system failure with its result; only running out of
+// memory escapes it. The probes of a path are Platform::Fs::exists() and
+// Platform::Fs::isFolder().
 namespace Main {
 
-// A file or folder of that name exists.
-bool PathExists(const QString& path);
-// The path exists and is a folder.
-bool IsFolder(const QString& path);
 // Creates the folder and every missing folder above it, silently. When an
 // attempt failed, `failure` (if given) receives the last failure's
 // description, and is emptied otherwise.

@@ -83,7 +83,7 @@ private:
 
 } // namespace
 
-ListFileLines ReadListLines(const QString& path)
+ListFileLines ReadLines(const QString& path)
 {
     const QByteArray bytes = Platform::Fs::readFile(path);
     // Neither decoding makes more characters than there are bytes, and the
@@ -112,16 +112,6 @@ ListFileLines ReadListLines(const QString& path)
     if (lines.empty())
         lines.emplace_back();
     return ListFileLines(std::move(text), std::move(lines));
-}
-
-std::vector<QString> ReadLines(const QString& path)
-{
-    const ListFileLines file = ReadListLines(path);
-    std::vector<QString> lines;
-    lines.reserve(file.lines().size());
-    for (QStringView line : file.lines())
-        lines.push_back(line.toString());
-    return lines;
 }
 
 std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)

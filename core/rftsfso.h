@@ -45,9 +45,7 @@ private:
 };
 
 // The file's lines in order. Never empty: an empty file gives one empty line.
-ListFileLines ReadListLines(const QString& path);
-// The same lines, each as a string of its own.
-std::vector<QString> ReadLines(const QString& path);
+ListFileLines ReadLines(const QString& path);
 
 // The file's text in pieces of 65,536 characters (the last one shorter),
 // breaks included as they stand. Never empty: an empty file gives one empty

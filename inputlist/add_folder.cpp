@@ -1,7 +1,6 @@
 #include "inputlist/add_folder.h"
 
 #include "core/error_trap.h"
-#include "core/path_helpers.h"
 #include "core/product.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -17,32 +16,14 @@
 
 namespace AddFolder {
 
-QString BrowseStartFolder;
-
 namespace {
 
 namespace Fs = Platform::Fs;
-
-// The system's path limit.
-constexpr qsizetype kPathLimit = 260;
-
-// Hidden + system + directory, alone or with the reparse point: the
-// system's own protected folders, which the walk leaves alone.
-constexpr int kProtectedFolder = Fs::Attr::Hidden | Fs::Attr::System | Fs::Attr::Directory;
-constexpr int kProtectedLink = kProtectedFolder | Fs::Attr::ReparsePoint;
 
 // Labels of the walk's steps that show the error report when they fail.
 constexpr int kStepDeeperPass = 128;
 constexpr int kStepCopyAttributes = 136;
 constexpr int kStepCopyAppend = 138;
-
-// The root flag only matters for the two protected values, so the path is
-// looked at again only then.
-bool isProtected(int attributes, const QString& folder)
-{
-    return (attributes == kProtectedFolder || attributes == kProtectedLink) &&
-           !Platform::isDriveRoot(folder);
-}
 
 bool sameCharacter(QChar a, QChar b)
 {
@@ -54,9 +35,8 @@ bool sameCharacter(QChar a, QChar b)
 QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& startFolder,
                         Platform::WindowServices& services)
 {
-    BrowseStartFolder = startFolder + QChar(0);
     // The dialog reads the start folder up to its first NUL.
-    const QString start = BrowseStartFolder.left(BrowseStartFolder.indexOf(QChar(0)));
+    const QString start = startFolder.left(startFolder.indexOf(QChar(0)));
     QString chosen = services.browseForFolder(owner, prompt, start);
     const qsizetype nul = chosen.indexOf(QChar(0));
     if (nul >= 0)
@@ -72,7 +52,7 @@ namespace {
 // level above need not probe it again.
 enum class Known : char {
     Unknown,   // probe it
-    Folder,    // a folder whose attributes cannot make it protected
+    Folder,    // a folder, seen by its listing: no second read needed
     NotFolder, // not a folder
 };
 
@@ -91,18 +71,18 @@ struct Listed {
 Listed listLevelFolder(const QString& folder, bool listedAsFolder)
 {
     Listed r;
-    r.isFolder = listedAsFolder ? true : Main::IsFolder(folder);
+    r.isFolder = listedAsFolder ? true : Fs::isFolder(folder);
     if (!r.isFolder)
         return r;
     if (folder.size() >= kPathLimit) {
-        r.isFolder = Main::IsFolder(folder);
+        r.isFolder = Fs::isFolder(folder);
         return r;
     }
     try {
         r.folders = Fs::listFolder(folder, Fs::Listing::FoldersOnly);
     } catch (const Platform::FsError& e) {
         if (listedAsFolder)
-            r.isFolder = Main::IsFolder(folder);
+            r.isFolder = Fs::isFolder(folder);
         r.failed = true;
         r.error = e.number();
     }
@@ -122,7 +102,7 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
                QSet<Fs::FolderId>& seen)
 {
     Core::ErrorTrap trap(services, QStringLiteral("AddFolder.GetSubDirectories2016"),
-                         QString::fromUtf16(Product::kWalkReportPrefix));
+                         QString::fromUtf16(Core::kWalkReportPrefix));
     QStringList found;
 
     // Listing. The pass runs over the items as they were when it started;
@@ -134,9 +114,6 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
         listed.size(), [&](qsizetype i) { return listLevelFolder(listed.at(i), listedAsFolders); },
         [&](qsizetype i, Listed& r) {
             const QString& folder = listed.at(i);
-            // The protected values need the system bit, which is never set
-            // here, so a folder's attributes cannot keep it out of the
-            // copying pass.
             states[size_t(i - removed)] = r.isFolder ? Known::Folder : Known::NotFolder;
             if (!r.isFolder || folder.size() >= kPathLimit)
                 return;
@@ -157,7 +134,7 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
             }
             for (const Fs::DirEntry& entry : r.folders) {
                 services.processEvents();
-                if (HasUnsafeCharacters(entry.name) || entry.name.contains(u'?'))
+                if (HasUnsafeCharacters(entry.name)) // "?" among them
                     continue;
                 if (entry.folder.known) {
                     if (seen.contains(entry.folder))
@@ -181,25 +158,24 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
     for (qsizetype i = 0; i < found.size(); ++i) {
         const QString& folder = found.at(i);
         const Known known = foundStates[size_t(i)];
-        if (known == Known::NotFolder || (known == Known::Unknown && !Main::IsFolder(folder)))
+        if (known == Known::NotFolder || (known == Known::Unknown && !Fs::isFolder(folder)))
             continue;
         services.processEvents();
-        bool keep = true; // a failed test lets the folder through
+        // No folder here carries the system bit, so none is a protected
+        // system folder: the attributes are read only for the report of a
+        // folder that cannot be looked at, which is appended all the same.
         bool read = known == Known::Folder;
         if (!read)
-            read = trap.step(kStepCopyAttributes,
-                             [&] { keep = !isProtected(Fs::attributes(folder), folder); });
-        if (keep) {
-            trap.step(kStepCopyAppend, [&] {
-                states.push_back(read ? Known::Folder : Known::Unknown);
-                try {
-                    folderSet.append(folder);
-                } catch (...) {
-                    states.pop_back();
-                    throw;
-                }
-            });
-        }
+            read = trap.step(kStepCopyAttributes, [&] { Fs::attributes(folder); });
+        trap.step(kStepCopyAppend, [&] {
+            states.push_back(read ? Known::Folder : Known::Unknown);
+            try {
+                folderSet.append(folder);
+            } catch (...) {
+                states.pop_back();
+                throw;
+            }
+        });
     }
 }
 
@@ -221,7 +197,12 @@ void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
     walkLevel(folderSet, false, recurse, services, states, seen);
 }
 
-bool MatchesPattern(QStringView name, QStringView pattern)
+namespace {
+
+// The system's wildcard match of a name: case-insensitive, "*" any run of
+// characters, "?" one character; "*.*" matches every name, also one without
+// a dot.
+bool matchesPattern(QStringView name, QStringView pattern)
 {
     if (pattern == u"*.*" || pattern == u"*")
         return true;
@@ -250,6 +231,8 @@ bool MatchesPattern(QStringView name, QStringView pattern)
     return p == pattern.size();
 }
 
+} // namespace
+
 QStringList ListFiles(const QString& folder, const QString& pattern)
 {
     const std::vector<Fs::DirEntry> entries = ListFileEntries(folder, pattern);
@@ -272,12 +255,12 @@ std::vector<Fs::DirEntry> chooseFiles(const QString& folder, const QString& patt
     const qsizetype prefixSize = path.size();
     std::vector<Fs::DirEntry> files;
     for (Fs::DirEntry& entry : listed) {
-        if (entry.isFolder || !MatchesPattern(entry.name, pattern))
+        if (entry.isFolder || !matchesPattern(entry.name, pattern))
             continue;
         if (!entry.knownRegularFile) {
             path.truncate(prefixSize);
             path += entry.name;
-            if (!IsFile(path))
+            if (!Fs::isRegularFile(path))
                 continue;
         }
         files.push_back(std::move(entry));
@@ -299,11 +282,6 @@ std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& 
         return {};
     }
     return chooseFiles(folder, pattern, std::move(listed));
-}
-
-bool IsFile(const QString& path)
-{
-    return Fs::isRegularFile(path);
 }
 
 bool HasBadCharacters(const QString& path)

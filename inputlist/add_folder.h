@@ -18,9 +18,9 @@ class WindowServices;
 // them touches the input list.
 namespace AddFolder {
 
-// The start folder of the folder browser that is open or was opened last,
-// followed by one NUL character.
-extern QString BrowseStartFolder;
+// The system's path limit: the walk lists no folder whose path is this long
+// or longer, and the adding operations take no files from one.
+inline constexpr qsizetype kPathLimit = 260;
 
 // Lets the user choose one folder, starting at startFolder (empty or missing:
 // the dialog's usual place). The chosen folder without trailing backslash,
@@ -33,8 +33,9 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
 // is reached once: of several paths to it (links), the first the walk comes
 // to is kept and the others are left out. A folder that
 // cannot be listed for lack of rights or because it vanished is removed;
-// protected system folders, paths of 260 characters or more and names with
-// unsafe characters are not walked. Lets pending window events run between
+// paths of kPathLimit characters or more and names with unsafe characters are
+// not walked (no folder here is a protected system folder: the system bit is
+// never set). Lets pending window events run between
 // folders; other failures show the error report and the walk goes on.
 void GetSubDirectories2016(QStringList& folderSet, bool recurse,
                            Platform::WindowServices& services);
@@ -48,15 +49,6 @@ void GetSubDirectories2016(QStringList& folderSet, bool recurse,
 QStringList ListFiles(const QString& folder, const QString& pattern);
 // The same files as listed, with what the listing knew of each.
 std::vector<Platform::Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern);
-
-// The system's wildcard match of a name: case-insensitive, "*" any run of
-// characters, "?" one character; "*.*" matches every name, also one without
-// a dot.
-bool MatchesPattern(QStringView name, QStringView pattern);
-
-// An existing regular file (after following links). Folders, missing paths and
-// special files are false. Never opens the path, so it cannot block.
-bool IsFile(const QString& path);
 
 // True when the path's attributes cannot be read (a missing path, a name the
 // host cannot express).

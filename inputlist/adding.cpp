@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace Adding {
+namespace InputList {
 
 namespace {
 
@@ -53,17 +53,13 @@ enum class FolderStep {
 // Whether a hidden file found in the tree is left out.
 using SkipHidden = std::function<bool(const QString& path)>;
 
-// The walk keeps folders of this many characters or more without listing
-// them; their files are left out as well.
-constexpr qsizetype kPathLimit = 260;
-
 // Every file of the folder's tree whose name matches the pattern, in walk
 // order and listing order; names starting with "~", paths that are not files
 // and the hidden files skipHidden names are left out. A drive root keeps its
 // backslash, so its items start doubled (C:\\\\sub\\); the appended paths are
 // collapsed. The files are listed once the walk is over: window events run
 // during the walk, and what they change is seen as it is afterwards.
-void appendTreeFiles(const QString& folder, const QString& pattern, InputList& list,
+void appendTreeFiles(const QString& folder, const QString& pattern, Model& list,
                      WindowServices& services, const SkipHidden& skipHidden)
 {
     QStringList folderSet{folder + u'\\'};
@@ -80,13 +76,14 @@ void appendTreeFiles(const QString& folder, const QString& pattern, InputList& l
         [&](qsizetype i) {
             const QString& item = folderSet.at(i);
             FolderFiles r;
-            if (item.size() >= kPathLimit)
+            if (item.size() >= AddFolder::kPathLimit)
                 return r;
             r.folder = item.left(item.size() - 1);
             for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(r.folder, pattern)) {
                 if (file.name.startsWith(u'~'))
                     continue;
-                if (!file.knownRegularFile && !AddFolder::IsFile(r.folder + u'\\' + file.name))
+                if (!file.knownRegularFile &&
+                    !Platform::Fs::isRegularFile(r.folder + u'\\' + file.name))
                     continue;
                 r.files.push_back(std::move(file));
             }
@@ -106,7 +103,7 @@ void appendTreeFiles(const QString& folder, const QString& pattern, InputList& l
 
 } // namespace
 
-void addFilesByDialog(InputList& list, WindowServices& services, QWidget* owner,
+void addFilesByDialog(Model& list, WindowServices& services, QWidget* owner,
                       const QString& location)
 {
     using Step = DialogStep;
@@ -150,7 +147,7 @@ void addFilesByDialog(InputList& list, WindowServices& services, QWidget* owner,
     }
 }
 
-void addAllInFolder(InputList& list, WindowServices& services, QWidget* owner,
+void addAllInFolder(Model& list, WindowServices& services, QWidget* owner,
                     const std::function<void(bool)>& setBusy, const QString& location)
 {
     using Step = FolderStep;
@@ -183,7 +180,7 @@ void addAllInFolder(InputList& list, WindowServices& services, QWidget* owner,
     addFolderTree(folder, extension, list, services, trap, setBusy);
 }
 
-void addFolderTree(const QString& folder, const QString& extension, InputList& list,
+void addFolderTree(const QString& folder, const QString& extension, Model& list,
                    WindowServices& services, Core::ErrorTrap& trap,
                    const std::function<void(bool)>& setBusy)
 {
@@ -221,7 +218,7 @@ QStringList droppedPaths(const QMimeData* data)
     return paths;
 }
 
-void addDropped(const QStringList& paths, InputList& list, WindowServices& services)
+void addDropped(const QStringList& paths, Model& list, WindowServices& services)
 {
     // A file that vanished between drag and drop, or while the tree is
     // walked, is left out.
@@ -241,4 +238,4 @@ void addDropped(const QStringList& paths, InputList& list, WindowServices& servi
     }
 }
 
-} // namespace Adding
+} // namespace InputList

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class InputList;
 class QMimeData;
 class QWidget;
 namespace Core {
@@ -18,22 +17,24 @@ class WindowServices;
 // The ways of adding list files to the input list: by the file dialog, by a
 // whole folder tree and extension, and by dropping files and folders. The
 // caller names the location its error reports show.
-namespace Adding {
+namespace InputList {
+
+class Model;
 
 // "Add Text File(s)": the dialog, then each chosen file appended in the
 // dialog's order; a file whose attributes cannot be read gets a notice.
-void addFilesByDialog(InputList& list, Platform::WindowServices& services, QWidget* owner,
+void addFilesByDialog(Model& list, Platform::WindowServices& services, QWidget* owner,
                       const QString& location);
 
 // "Add All Text File(s) In Folder": asks for an extension and a folder,
 // remembers both, and appends every matching file of the folder's tree.
 // setBusy shows and clears the busy mark (the hourglass).
-void addAllInFolder(InputList& list, Platform::WindowServices& services, QWidget* owner,
+void addAllInFolder(Model& list, Platform::WindowServices& services, QWidget* owner,
                     const std::function<void(bool)>& setBusy, const QString& location);
 // Its work once the folder is chosen: the busy mark on, every file of the
 // folder's tree matching "*." + extension appended, the busy mark off. The
 // steps report through trap, the operation's own.
-void addFolderTree(const QString& folder, const QString& extension, InputList& list,
+void addFolderTree(const QString& folder, const QString& extension, Model& list,
                    Platform::WindowServices& services, Core::ErrorTrap& trap,
                    const std::function<void(bool)>& setBusy);
 
@@ -43,6 +44,6 @@ bool carriesFiles(const QMimeData* data);
 QStringList droppedPaths(const QMimeData* data);
 // Appends dropped files as given, and for each dropped folder every file of
 // its tree.
-void addDropped(const QStringList& paths, InputList& list, Platform::WindowServices& services);
+void addDropped(const QStringList& paths, Model& list, Platform::WindowServices& services);
 
-} // namespace Adding
+} // namespace InputList

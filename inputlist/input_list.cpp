@@ -1,8 +1,10 @@
 #include "inputlist/input_list.h"
 
-InputList::InputList(QObject* parent) : QAbstractListModel(parent) {}
+namespace InputList {
 
-void InputList::append(const QString& path)
+Model::Model(QObject* parent) : QAbstractListModel(parent) {}
+
+void Model::append(const QString& path)
 {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
@@ -10,7 +12,7 @@ void InputList::append(const QString& path)
     endInsertRows();
 }
 
-void InputList::append(const std::vector<QString>& paths)
+void Model::append(const std::vector<QString>& paths)
 {
     if (paths.empty())
         return;
@@ -20,7 +22,7 @@ void InputList::append(const std::vector<QString>& paths)
     endInsertRows();
 }
 
-bool InputList::ListContains(const QString& path) const
+bool Model::ListContains(const QString& path) const
 {
     for (const QString& e : m_entries) {
         if (e == path)
@@ -29,7 +31,7 @@ bool InputList::ListContains(const QString& path) const
     return false;
 }
 
-void InputList::remove(int position)
+void Model::remove(int position)
 {
     if (position < 1 || position > count())
         return;
@@ -38,7 +40,7 @@ void InputList::remove(int position)
     endRemoveRows();
 }
 
-void InputList::clear()
+void Model::clear()
 {
     if (m_entries.empty())
         return;
@@ -48,7 +50,7 @@ void InputList::clear()
     endResetModel();
 }
 
-void InputList::setEntry(int position, const QString& text)
+void Model::setEntry(int position, const QString& text)
 {
     if (position < 1 || position > count())
         return;
@@ -57,12 +59,12 @@ void InputList::setEntry(int position, const QString& text)
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
 
-int InputList::rowCount(const QModelIndex& parent) const
+int Model::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant InputList::data(const QModelIndex& index, int role) const
+QVariant Model::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
@@ -71,9 +73,11 @@ QVariant InputList::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QVariant InputList::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return QStringLiteral("Text File(s)");
     return {};
 }
+
+} // namespace InputList

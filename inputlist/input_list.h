@@ -5,12 +5,14 @@
 
 #include <vector>
 
+namespace InputList {
+
 // The input list: the ordered list files the next creation run works
 // through. Positions count from 1; duplicates are allowed; never sorted.
-class InputList : public QAbstractListModel {
+class Model : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit InputList(QObject* parent = nullptr);
+    explicit Model(QObject* parent = nullptr);
 
     int count() const { return int(m_entries.size()); }
     // Entry text at a 1-based position, 1..count().
@@ -39,3 +41,5 @@ public:
 private:
     std::vector<QString> m_entries;
 };
+
+} // namespace InputList

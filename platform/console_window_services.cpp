@@ -5,35 +5,20 @@
 
 namespace Platform {
 
-namespace {
-
-// Program text breaks lines with CR or CR LF; a terminal wants LF.
-QString toConsoleText(const QString& text)
-{
-    QString s = text;
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace(u'\r', u'\n');
-    return s;
-}
-
-} // namespace
-
 ConsoleWindowServices::ConsoleWindowServices(QIODevice& out) : m_out(out) {}
 
 void ConsoleWindowServices::write(const QString& text)
 {
     if (m_beforeOutput)
         m_beforeOutput();
-    m_out.write((toConsoleText(text) + u'\n').toUtf8());
+    m_out.write((withLineFeeds(text) + u'\n').toUtf8());
 }
 
 WindowServices::Answer ConsoleWindowServices::messageBox(const QString& text, Buttons buttons,
                                                          Icon icon, const QString&)
 {
-    ++m_boxes;
     if (icon == Icon::Warning)
         ++m_warnings;
-    m_lastText = text;
     write(text);
     return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
 }

@@ -29,20 +29,15 @@ public:
     // Runs before each box is written, e.g. to clear a progress line.
     void setBeforeOutput(std::function<void()> hook) { m_beforeOutput = std::move(hook); }
 
-    int boxCount() const { return m_boxes; }
     // Boxes shown with the warning icon: the error reports.
     int warningCount() const { return m_warnings; }
-    // The text of the last box, as it was passed.
-    const QString& lastText() const { return m_lastText; }
 
 private:
     void write(const QString& text);
 
     QIODevice& m_out;
     std::function<void()> m_beforeOutput;
-    int m_boxes = 0;
     int m_warnings = 0;
-    QString m_lastText;
 };
 
 } // namespace Platform

@@ -19,4 +19,12 @@ QString applicationTitle()
     return titleStorage();
 }
 
+QString withLineFeeds(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
 } // namespace Platform

@@ -56,4 +56,8 @@ public:
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
 
+// Program text breaks lines with CR alone or CR LF; Qt's labels and a
+// terminal want LF.
+QString withLineFeeds(const QString& text);
+
 } // namespace Platform

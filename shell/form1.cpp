@@ -4,7 +4,6 @@
 #include "core/drive_map_report.h"
 #include "core/error_trap.h"
 #include "core/help_message.h"
-#include "core/path_helpers.h"
 #include "core/product.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
@@ -100,8 +99,16 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    m_list = new InputList(this);
+    m_list = new InputList::Model(this);
+    buildButtons();
+    buildListView();
+    buildPreview();
+    setTabOrderAsDesigned();
+    watchPointerMoves();
+}
 
+void Form1::buildButtons()
+{
     static const char* const captions[6] = {
         "Help",
         "Start Creating Folders",
@@ -131,7 +138,10 @@ void Form1::buildControls()
     connect(m_buttons[3], &QPushButton::clicked, this, &Form1::PushButton4_Click);
     connect(m_buttons[4], &QPushButton::clicked, this, &Form1::PushButton5_Click);
     connect(m_buttons[5], &QPushButton::clicked, this, &Form1::PushButton6_Click);
+}
 
+void Form1::buildListView()
+{
     m_listView = new ListView1(m_list, m_services, this);
     m_listView->setObjectName(QStringLiteral("ListView1"));
     m_listView->setGeometry(twipsRect(120, 630, 7800, 2535));
@@ -148,7 +158,11 @@ void Form1::buildControls()
     m_listView->setHeaderHidden(true);
     m_listView->setBusyQuery([this] { return isBusyMarked(); });
     connect(m_listView, &ListView1::pointerMoved, this, &Form1::pointerReset);
+}
 
+// The frame and the box inside it that shows how the selected file is read.
+void Form1::buildPreview()
+{
     m_frame6 = new QGroupBox(
         QStringLiteral("Click on file above - This is how your file appears to this software"),
         this);
@@ -168,16 +182,22 @@ void Form1::buildControls()
     m_text2->setPlainText(QStringLiteral("Text2"));
     m_text2->setAccessibleName(QStringLiteral("How the selected list file is read"));
     connect(m_listView, &ListView1::previewText, m_text2, &QPlainTextEdit::setPlainText);
+}
 
-    // Tab order as designed: the list first, the sample button last.
+void Form1::setTabOrderAsDesigned()
+{
+    // The list first, the sample button last.
     QWidget* const order[] = {m_listView,   m_buttons[0], m_buttons[3], m_buttons[2], m_buttons[1],
                               m_buttons[4], m_frame6,     m_text2,      m_buttons[5]};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     m_listView->setFocus();
+}
 
-    // Pointer policy: each control reports its own moves (mouse tracking)
-    // and keeps them from reaching the window, whose surface resets.
+// Pointer policy: each control reports its own moves (mouse tracking) and
+// keeps them from reaching the window, whose surface resets.
+void Form1::watchPointerMoves()
+{
     QWidget* const watched[] = {m_buttons[0], m_buttons[1], m_buttons[2], m_buttons[3],
                                 m_buttons[4], m_buttons[5], m_frame6,     m_text2->viewport()};
     for (QWidget* w : watched) {
@@ -221,7 +241,7 @@ void Form1::Form_Load()
 {
     using Step = LoadStep;
     Core::ErrorTrap trap(m_services, at("Form_Load"));
-    const QString name = QString::fromUtf16(Product::kName);
+    const QString name = QString::fromUtf16(Core::kProductName);
 
     trap.step(Step::SetUpSkin, [&] { skinSetUp(); });
     // A mapping that names no folder leaves its letter a missing drive; say
@@ -239,7 +259,7 @@ void Form1::Form_Load()
     const QString cursorPath = folder + QLatin1String("\\HAND-M.CUR");
     // A failed test lets the step it guards run.
     if (trap.test(Step::TestCursorFile, Core::Failure::CountsAsYes,
-                  [&] { return !folder.isEmpty() && Main::PathExists(cursorPath); })) {
+                  [&] { return !folder.isEmpty() && Platform::Fs::exists(cursorPath); })) {
         trap.step(Step::LoadCursor, [&] {
             m_handCursor = Platform::loadCursorFile(cursorPath);
             m_hasHandCursor = true;
@@ -249,7 +269,7 @@ void Form1::Form_Load()
 
     trap.step(Step::FirstStartSteps, [&] {
         if (m_draw() == 7)
-            m_services.shellOpen(QString::fromUtf16(Product::kHomePageAddress));
+            m_services.shellOpen(QString::fromUtf16(Core::kHomePageAddress));
     });
     trap.step(Step::FirstStartSteps, [&] { runFirstRunSampleStep(); });
 
@@ -290,7 +310,7 @@ void Form1::runFirstRunSampleStep()
 {
     const QString folder = programPath();
     if (!folder.isEmpty())
-        SampleFiles::runFirstRunSampleStep(folder, m_services);
+        Shell::runFirstRunSampleStep(folder, m_services);
 }
 
 void Form1::setBusyMark(bool busy)
@@ -390,14 +410,14 @@ void Form1::PushButton2_Click()
 
 void Form1::PushButton3_Click()
 {
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         *m_list, m_services, this, [this](bool busy) { setBusyMark(busy); },
         at("PushButton3_Click"));
 }
 
 void Form1::PushButton4_Click()
 {
-    Adding::addFilesByDialog(*m_list, m_services, this, at("PushButton4_Click"));
+    InputList::addFilesByDialog(*m_list, m_services, this, at("PushButton4_Click"));
 }
 
 // The two one-step handlers; their one label is 100.
@@ -410,5 +430,5 @@ void Form1::PushButton5_Click()
 void Form1::PushButton6_Click()
 {
     Core::ErrorTrap trap(m_services, at("PushButton6_Click"));
-    trap.step(100, [&] { SampleFiles::LoadSampleFiles(*m_list, programPath(), m_services); });
+    trap.step(100, [&] { Shell::LoadSampleFiles(*m_list, programPath(), m_services); });
 }

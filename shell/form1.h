@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
-class InputList;
+namespace InputList {
+class Model;
+}
 class ListView1;
 class QGroupBox;
 class QPlainTextEdit;
@@ -63,7 +65,7 @@ public:
     ListView1* listView() const { return m_listView; }
     QGroupBox* frame6() const { return m_frame6; }
     QPlainTextEdit* text2() const { return m_text2; }
-    InputList* inputList() const { return m_list; }
+    InputList::Model* inputList() const { return m_list; }
 
 public slots:
     void PushButton1_Click();
@@ -80,7 +82,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls, built in these steps.
     void buildControls();
+    void buildButtons();
+    void buildListView();
+    void buildPreview();
+    void setTabOrderAsDesigned();
+    void watchPointerMoves();
     void skinSetUp();
     // Step 8 of the start-up: the first-run sample step, label 110.
     void runFirstRunSampleStep();
@@ -94,7 +102,7 @@ private:
     CloseAction m_closeAction;
     QString m_programFolder;
 
-    InputList* m_list = nullptr;
+    InputList::Model* m_list = nullptr;
     std::array<QPushButton*, 6> m_buttons{};
     ListView1* m_listView = nullptr;
     QGroupBox* m_frame6 = nullptr;

@@ -1,15 +1,15 @@
 #include "shell/sample_files.h"
 
-#include "core/path_helpers.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "platform/settings_store.h"
 #include "platform/window_services.h"
 
 #include <algorithm>
 
-namespace SampleFiles {
+namespace Shell {
 
 namespace {
 
@@ -81,7 +81,7 @@ QString samplePathsPlainForm(const QString& programFolder)
 void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& services)
 {
     const QString scrambled =
-        ScrambleText(samplePathsPlainForm(programFolder), QString::fromUtf16(kKey), services);
+        ScrambleText(samplePathsPlainForm(programFolder), QString::fromUtf16(kSampleKey), services);
     Platform::SaveSetting(kApp, kSection, kSnapshot, scrambled);
 }
 
@@ -97,25 +97,25 @@ QStringList recordedSamplePaths(Platform::WindowServices& services)
 {
     const QString stored =
         Platform::GetSetting(kApp, kSection, kSnapshot, QString::fromUtf16(Platform::kFalseText));
-    const QString plain = UnscrambleText(stored, QString::fromUtf16(kKey), services);
+    const QString plain = UnscrambleText(stored, QString::fromUtf16(kSampleKey), services);
     return plain.isEmpty() ? QStringList() : plain.split(u'|');
 }
 
 } // namespace
 
-void LoadSampleFiles(InputList& list, const QString& programFolder,
+void LoadSampleFiles(InputList::Model& list, const QString& programFolder,
                      Platform::WindowServices& services)
 {
     QStringList paths = recordedSamplePaths(services);
     // After an upgrade or a move every recorded path is gone; the samples now
     // beside the program are recorded again so the button keeps working.
-    if (std::none_of(paths.cbegin(), paths.cend(), Main::PathExists) &&
+    if (std::none_of(paths.cbegin(), paths.cend(), Platform::Fs::exists) &&
         !samplePathsPlainForm(programFolder).isEmpty()) {
         RecordSamplePaths(programFolder, services);
         paths = recordedSamplePaths(services);
     }
     for (const QString& part : paths) {
-        if (Main::PathExists(part) && !list.ListContains(part))
+        if (Platform::Fs::exists(part) && !list.ListContains(part))
             list.append(part);
     }
     const auto answer = services.messageBox(
@@ -126,4 +126,4 @@ void LoadSampleFiles(InputList& list, const QString& programFolder,
         services.shellOpen(programFolder + QLatin1String("\\Samples\\"));
 }
 
-} // namespace SampleFiles
+} // namespace Shell

@@ -2,16 +2,18 @@
 
 #include <QString>
 
-class InputList;
+namespace InputList {
+class Model;
+}
 namespace Platform {
 class WindowServices;
 }
 
 // The example list files in the Samples folder beside the program: their
 // paths are recorded (scrambled) at the first start and loaded on request.
-namespace SampleFiles {
+namespace Shell {
 
-inline constexpr char16_t kKey[] = u"marigold";
+inline constexpr char16_t kSampleKey[] = u"marigold";
 
 // Characters are taken by their Windows-1252 codes; each code c becomes
 // c + k (less 255 past 255). Characters the code page cannot hold are
@@ -27,7 +29,7 @@ void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& s
 void runFirstRunSampleStep(const QString& programFolder, Platform::WindowServices& services);
 // Appends each recorded sample that exists and is not listed yet, then
 // offers to open the Samples folder.
-void LoadSampleFiles(InputList& list, const QString& programFolder,
+void LoadSampleFiles(InputList::Model& list, const QString& programFolder,
                      Platform::WindowServices& services);
 
-} // namespace SampleFiles
+} // namespace Shell

@@ -23,7 +23,7 @@ constexpr int kScrollDownAboveY = 364;
 
 } // namespace
 
-ListView1::ListView1(InputList* list, Platform::WindowServices& services, QWidget* parent)
+ListView1::ListView1(InputList::Model* list, Platform::WindowServices& services, QWidget* parent)
     : QTreeView(parent), m_list(list), m_services(services),
       m_programFolder(QCoreApplication::applicationDirPath())
 {
@@ -53,12 +53,12 @@ ListView1::ListView1(InputList* list, Platform::WindowServices& services, QWidge
 
 bool ListView1::ListView1_OLEDragOver(const QMimeData* data) const
 {
-    return Adding::carriesFiles(data);
+    return InputList::carriesFiles(data);
 }
 
 void ListView1::ListView1_OLEDragDrop(const QStringList& paths)
 {
-    Adding::addDropped(paths, *m_list, m_services);
+    InputList::addDropped(paths, *m_list, m_services);
 }
 
 void ListView1::dragEnterEvent(QDragEnterEvent* event)
@@ -79,7 +79,7 @@ void ListView1::dragMoveEvent(QDragMoveEvent* event)
 
 void ListView1::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = Adding::droppedPaths(event->mimeData());
+    const QStringList paths = InputList::droppedPaths(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();
         return;

@@ -5,7 +5,9 @@
 
 #include <functional>
 
-class InputList;
+namespace InputList {
+class Model;
+}
 class QMimeData;
 namespace Platform {
 class WindowServices;
@@ -16,7 +18,8 @@ class WindowServices;
 class ListView1 : public QTreeView {
     Q_OBJECT
 public:
-    ListView1(InputList* list, Platform::WindowServices& services, QWidget* parent = nullptr);
+    ListView1(InputList::Model* list, Platform::WindowServices& services,
+              QWidget* parent = nullptr);
 
     // Asked before removal and clearing: the window shows the busy mark.
     void setBusyQuery(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
@@ -67,7 +70,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-    InputList* m_list;
+    InputList::Model* m_list;
     Platform::WindowServices& m_services;
     std::function<bool()> m_isBusy;
 

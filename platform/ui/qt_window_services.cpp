@@ -23,21 +23,13 @@
 
 namespace Platform {
 
-QString toDisplayText(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    out.replace(u'\r', u'\n');
-    return out;
-}
-
 WindowServices::Answer QtWindowServices::messageBox(const QString& text, Buttons buttons, Icon icon,
                                                     const QString& title)
 {
     QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(toDisplayText(text));
+    box.setText(withLineFeeds(text));
     box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
     // Ctrl+C copies what the box says, so an error report can be pasted
     // into a mail instead of retyped.
@@ -58,7 +50,7 @@ QString QtWindowServices::inputBox(const QString& prompt, const QString& propose
 {
     QInputDialog dlg;
     dlg.setWindowTitle(applicationTitle());
-    dlg.setLabelText(toDisplayText(prompt));
+    dlg.setLabelText(withLineFeeds(prompt));
     dlg.setTextValue(proposed);
     if (dlg.exec() != QDialog::Accepted)
         return QString();
@@ -115,7 +107,7 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     box.setWindowTitle(applicationTitle());
     box.setModal(true);
     auto* layout = new QVBoxLayout(&box);
-    auto* promptLabel = new QLabel(toDisplayText(prompt), &box);
+    auto* promptLabel = new QLabel(withLineFeeds(prompt), &box);
     promptLabel->setObjectName(QStringLiteral("browsePrompt"));
     promptLabel->setTextFormat(Qt::PlainText);
     promptLabel->setWordWrap(true);

@@ -20,7 +20,4 @@ public:
     QPoint cursorPos() override;
 };
 
-// Program text uses CR alone or CR LF for line breaks; Qt's labels want LF.
-QString toDisplayText(const QString& text);
-
 } // namespace Platform

@@ -63,7 +63,7 @@ void TestWindowFiles::onlyFilesInOrder()
          {m_drive->host("lists\\folder"), QString("missing.txt"), fifo, QString("/dev/null")})
         QVERIFY2(err.data().contains(("\"" + skipped + "\"").toUtf8()), err.data().constData());
 
-    InputList list;
+    InputList::Model list;
     Platform::ScriptedWindowServices services;
     App::addAsDropped(paths, list, services);
     QCOMPARE(QStringList(list.entries().begin(), list.entries().end()), paths);

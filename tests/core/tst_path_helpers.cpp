@@ -1,4 +1,5 @@
 #include "core/path_helpers.h"
+#include "platform/file_system.h"
 #include "support/test_drive.h"
 
 #include <QDir>
@@ -48,8 +49,8 @@ void TstPathHelpers::probes()
     TestDrive drive;
     drive.makeFolder("dir");
     drive.writeFile("file", "x");
-    QCOMPARE(Main::PathExists(path), exists);
-    QCOMPARE(Main::IsFolder(path), folder);
+    QCOMPARE(Platform::Fs::exists(path), exists);
+    QCOMPARE(Platform::Fs::isFolder(path), folder);
 }
 
 // created: the folders below C:\ afterwards, sorted, beside "dir" and "file".
@@ -134,7 +135,7 @@ void TstPathHelpers::makeFolderTreeManyLevels()
     for (int i = 0; i < 1000; ++i)
         deep += "\\b";
     QVERIFY(Main::MakeFolderTree(deep));
-    QVERIFY(Main::IsFolder(deep));
+    QVERIFY(Platform::Fs::isFolder(deep));
 }
 
 void TstPathHelpers::collapseBackslashes_data()

@@ -1,5 +1,6 @@
 #include "core/rftsfso.h"
 #include "platform/fs_error.h"
+#include "support/read_lines.h"
 #include "support/test_drive.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ class TestRftsfso : public QObject {
 private slots:
     void readLines_data();
     void readLines();
-    void linesAreIndependent();
+    void linesSurviveMoves();
     void readWholeFile_data();
     void readWholeFile();
     void firstPieceOfAHugeFile();
@@ -123,28 +124,32 @@ void TestRftsfso::readLines()
     TestDrive drive;
     QVERIFY(drive.isValid());
     drive.writeFile("list.txt", content);
-    QCOMPARE(toList(RFTSFSO::ReadLines("C:\\list.txt")), lines);
+    QCOMPARE(toList(readLineStrings("C:\\list.txt")), lines);
     // The preview's reader decodes each line the same way.
     QCOMPARE(splitAtBreaks(toList(RFTSFSO::ReadWholeFile("C:\\list.txt")).join(QString())), lines);
 }
 
-void TestRftsfso::linesAreIndependent()
+void TestRftsfso::linesSurviveMoves()
 {
     TestDrive drive;
     drive.writeFile("list.txt", "C:\\a\\\r\nC:\\b\r\nC:\\c\r\n");
-    std::vector<QString> lines = RFTSFSO::ReadLines("C:\\list.txt");
-    QCOMPARE(lines.size(), size_t(3));
-    // Each line ends where a string's text ends, as C APIs expect.
-    for (const QString& line : lines)
-        QCOMPARE(line.utf16()[line.size()], ushort(0));
+    const QStringList expected{"C:\\a\\", "C:\\b", "C:\\c"};
+    auto viewsOf = [](const RFTSFSO::ListFileLines& file) {
+        QStringList out;
+        for (QStringView line : file.lines())
+            out.append(line.toString());
+        return out;
+    };
+    // The views point into the object's text, which a move must carry along.
+    RFTSFSO::ListFileLines read = RFTSFSO::ReadLines("C:\\list.txt");
+    RFTSFSO::ListFileLines moved(std::move(read));
+    QCOMPARE(viewsOf(moved), expected);
+    RFTSFSO::ListFileLines assigned;
+    assigned = std::move(moved);
+    QCOMPARE(viewsOf(assigned), expected);
 
-    lines[0].chop(1);
-    lines[1].append(QStringLiteral("\\more"));
-    lines[2].replace(u'c', u'x');
-    QCOMPARE(toList(lines), (QStringList{"C:\\a", "C:\\b\\more", "C:\\x"}));
-
-    // A line outlives the others and can still grow.
-    QString kept = RFTSFSO::ReadLines("C:\\list.txt").at(1);
+    // A line copied out outlives the file's text and can still grow.
+    QString kept = RFTSFSO::ReadLines("C:\\list.txt").lines().at(1).toString();
     kept += QStringLiteral("\\sub");
     QCOMPARE(kept, QStringLiteral("C:\\b\\sub"));
 }
@@ -255,7 +260,7 @@ void TestRftsfso::failures()
     }
 
     try {
-        const auto result = wholeFile ? RFTSFSO::ReadWholeFile(path) : RFTSFSO::ReadLines(path);
+        const auto result = wholeFile ? RFTSFSO::ReadWholeFile(path) : readLineStrings(path);
         QFAIL(qPrintable("no failure, got " + QString::number(result.size()) + " element(s)"));
     } catch (const Platform::FsError& e) {
         QCOMPARE(e.number(), number);

@@ -10,9 +10,9 @@
 // folder before anything is created.
 #include "core/creation_run.h"
 #include "core/help_message.h"
-#include "core/path_helpers.h"
 #include "fuzz_support.h"
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "platform/host_paths.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool done = result.end == Core::RunResult::End::Done &&
                       texts == QStringList{Core::runSummary(result.folders, result.listFiles)};
     for (const Core::RunFailure& f : result.folders) {
-        if (Main::IsFolder(f.what))
+        if (Platform::Fs::isFolder(f.what))
             Fuzz::fail("a folder named as not created exists", f.what);
     }
     const bool help = texts == QStringList{Core::helpMessageText(),

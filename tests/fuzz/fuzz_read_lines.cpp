@@ -3,6 +3,7 @@
 #include "core/rftsfso.h"
 #include "fuzz_support.h"
 #include "platform/code_page.h"
+#include "support/read_lines.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         expectedText += expectedLines.last();
     }
 
-    const std::vector<QString> lines = RFTSFSO::ReadLines(path);
+    const std::vector<QString> lines = readLineStrings(path);
     if (QStringList(lines.begin(), lines.end()) != expectedLines)
         Fuzz::fail("ReadLines differs from the byte by byte reading");
 

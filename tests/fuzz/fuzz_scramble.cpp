@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t keyLength = data[0] % 16;
     const bool wide = data[1] & 1;
     size_t at = 2;
-    QString key = QString::fromUtf16(SampleFiles::kKey);
+    QString key = QString::fromUtf16(Shell::kSampleKey);
     if (keyLength > 0) {
         key.clear();
         for (; at < size && key.size() < qsizetype(keyLength); ++at)
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     Platform::ScriptedWindowServices services;
-    const QString scrambled = SampleFiles::ScrambleText(text, key, services);
+    const QString scrambled = Shell::ScrambleText(text, key, services);
     if (scrambled.size() != text.size())
         Fuzz::fail("scrambling changed the length", text);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fuzz::fail("a scrambled character has no code from 1 to 255", text);
         }
     }
-    const QString back = SampleFiles::UnscrambleText(scrambled, key, services);
+    const QString back = Shell::UnscrambleText(scrambled, key, services);
     if (back != text)
         Fuzz::fail("unscrambling did not give the text back", text);
     if (services.processEventsCount != 2 * text.size())

@@ -1,5 +1,6 @@
 #include "core/error_trap.h"
 #include "inputlist/add_folder.h"
+#include "platform/file_system.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -366,7 +367,7 @@ void TstAddFolder::listFilesOnlyWhatIsFileAccepts()
     QVERIFY(::chmod(QFile::encodeName(drive.host("shut")).constData(), 0600) == 0);
     auto restore =
         qScopeGuard([&] { ::chmod(QFile::encodeName(drive.host("shut")).constData(), 0755); });
-    QVERIFY(!AddFolder::IsFile("C:\\shut\\a.txt"));
+    QVERIFY(!Platform::Fs::isRegularFile("C:\\shut\\a.txt"));
     QCOMPARE(AddFolder::ListFiles("C:\\shut", "*.txt"), QStringList{});
     QVERIFY(AddFolder::ListFileEntries("C:\\shut", "*.*").empty());
 }
@@ -399,7 +400,7 @@ void TstAddFolder::isFile()
     ::chmod(QFile::encodeName(drive.writeFile("d/locked.txt", "x")).constData(), 0);
     QVERIFY(makeLink("file.txt", drive.host("d/link")));
     QVERIFY(makeFifo(drive.host("d/pipe")));
-    QCOMPARE(AddFolder::IsFile(path), expected);
+    QCOMPARE(Platform::Fs::isRegularFile(path), expected);
 }
 
 void TstAddFolder::hasBadCharacters()
@@ -470,7 +471,6 @@ void TstAddFolder::browseForFolder()
         services.folders.push_back(a);
     QWidget owner;
     QCOMPARE(AddFolder::BrowseForFolder(&owner, "Pick a folder", start, services), expected);
-    QCOMPARE(AddFolder::BrowseStartFolder, start + QChar(0));
     const auto calls = services.callsOf(ScriptedWindowServices::Call::Kind::BrowseForFolder);
     QCOMPARE(calls.size(), size_t(1));
     QCOMPARE(calls[0].owner, &owner);

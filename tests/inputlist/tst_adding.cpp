@@ -71,8 +71,8 @@ void TstAdding::dialogSettings()
 {
     TestDrive drive;
     ScriptedWindowServices s;
-    InputList list;
-    Adding::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
+    InputList::Model list;
+    InputList::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
     const auto dialogs = s.callsOf(Call::Kind::FileDialog);
     QCOMPARE(dialogs.size(), size_t(1));
     QCOMPARE(dialogs[0].fileDialog.title,
@@ -119,9 +119,9 @@ void TstAdding::dialogResults()
     drive.writeFile("test/list.txt", "C:\\l");
     ScriptedWindowServices s;
     s.fileResults.push_back({result, false});
-    InputList list;
+    InputList::Model list;
     list.append("C:\\a.txt"); // already listed: added once more
-    Adding::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
+    InputList::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
     QCOMPARE(listEntries(list), QStringList{"C:\\a.txt"} + added);
     QCOMPARE(s.messageTexts(), notices);
     for (const auto& box : s.callsOf(Call::Kind::MessageBox))
@@ -133,8 +133,8 @@ void TstAdding::tooManyFiles()
     TestDrive drive;
     ScriptedWindowServices s;
     s.fileResults.push_back({QString(), true});
-    InputList list;
-    Adding::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
+    InputList::Model list;
+    InputList::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
     QCOMPARE(list.count(), 0);
     QCOMPARE(s.messageTexts(), QStringList{"You've selected too many files to add.\r\rPlease try "
                                            "adding via the \"Add All\" button."});
@@ -173,9 +173,9 @@ void TstAdding::addAll()
     ScriptedWindowServices s;
     s.inputs.push_back(extension);
     s.folders.push_back(folder);
-    InputList list;
+    InputList::Model list;
     QList<bool> busy;
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), added);
     QCOMPARE(busy, (QList<bool>{true, false}));
@@ -189,9 +189,9 @@ void TstAdding::addAllCancelAtPrompt()
     TestDrive drive;
     makeTree(drive);
     ScriptedWindowServices s; // the input box answers "" (Cancel)
-    InputList list;
+    InputList::Model list;
     bool busyTouched = false;
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
     QCOMPARE(s.calls.size(), size_t(1));
     QCOMPARE(s.calls[0].kind, Call::Kind::InputBox);
@@ -208,9 +208,9 @@ void TstAdding::addAllCancelAtBrowser()
     makeTree(drive);
     ScriptedWindowServices s;
     s.inputs.push_back("doc"); // the browser answers "" (Cancel)
-    InputList list;
+    InputList::Model list;
     bool busyTouched = false;
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
     const auto browsers = s.callsOf(Call::Kind::BrowseForFolder);
     QCOMPARE(browsers.size(), size_t(1));
@@ -229,10 +229,10 @@ void TstAdding::addAllRemembersChoices()
     ScriptedWindowServices s;
     s.inputs = {" .doc ", ""};
     s.folders = {"C:\\f"};
-    InputList list;
-    Adding::addAllInFolder(
+    InputList::Model list;
+    InputList::addAllInFolder(
         list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     const auto boxes = s.callsOf(Call::Kind::InputBox);
     QCOMPARE(boxes.size(), size_t(2));
@@ -240,7 +240,7 @@ void TstAdding::addAllRemembersChoices()
     // A second click starts the browser at the last folder.
     s.inputs = {"txt"};
     s.folders = {""};
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(s.callsOf(Call::Kind::BrowseForFolder).back().proposed, QString("C:\\f"));
 }
@@ -252,11 +252,11 @@ void TstAdding::addAllBusyDuringWalk()
     ScriptedWindowServices s;
     s.inputs.push_back("txt");
     s.folders.push_back("C:\\f");
-    InputList list;
+    InputList::Model list;
     bool busy = false;
     int eventsWhileBusy = 0;
     s.onProcessEvents = [&] { eventsWhileBusy += busy ? 1 : 0; };
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         list, s, nullptr, [&](bool b) { busy = b; }, ReportAt::kAddAll);
     QVERIFY(eventsWhileBusy > 0);
     QCOMPARE(eventsWhileBusy, s.processEventsCount);
@@ -273,8 +273,8 @@ void TstAdding::addAllReadOnlyHiddenFileIsAdded()
     ScriptedWindowServices s;
     s.inputs.push_back("txt");
     s.folders.push_back("C:\\r");
-    InputList list;
-    Adding::addAllInFolder(
+    InputList::Model list;
+    InputList::addAllInFolder(
         list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), QStringList{"C:\\r\\.ro.txt"});
 }
@@ -292,9 +292,9 @@ void TstAdding::addAllReportsRunningOutOfMemory()
         if (s.processEventsCount == 2)
             throw std::bad_alloc();
     };
-    InputList list;
+    InputList::Model list;
     QList<bool> busy;
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
     const QStringList boxes = s.messageTexts();
     QCOMPARE(boxes.size(), 1);
@@ -341,8 +341,8 @@ void TstAdding::filesChangedDuringWalk()
         if (!created.isEmpty())
             drive.writeFile(created, "x");
     };
-    InputList list;
-    Adding::addAllInFolder(
+    InputList::Model list;
+    InputList::addAllInFolder(
         list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), added);
     QCOMPARE(s.messageTexts(), QStringList{});
@@ -367,13 +367,13 @@ void TstAdding::longFoldersGiveNoFiles()
     drive.writeFile("f/" + shorter + "/a.txt", "x");
     drive.writeFile("f/" + longer + "/b.txt", "x");
     ScriptedWindowServices s;
-    InputList list;
+    InputList::Model list;
     if (dropped) {
-        Adding::addDropped({"C:\\f"}, list, s);
+        InputList::addDropped({"C:\\f"}, list, s);
     } else {
         s.inputs.push_back("txt");
         s.folders.push_back("C:\\f");
-        Adding::addAllInFolder(
+        InputList::addAllInFolder(
             list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     }
     QCOMPARE(listEntries(list), QStringList{"C:\\f\\" + shorter + "\\a.txt"});
@@ -460,12 +460,12 @@ void TstAdding::concurrentWalkMatchesOneAtATime()
         ScriptedWindowServices s;
         o.walked = QStringList{"C:\\t\\"};
         AddFolder::GetSubDirectories2016(o.walked, true, s);
-        InputList added;
+        InputList::Model added;
         Core::ErrorTrap trap(s, ReportAt::kAddAll);
-        Adding::addFolderTree("C:\\t", "txt", added, s, trap, [](bool) {});
+        InputList::addFolderTree("C:\\t", "txt", added, s, trap, [](bool) {});
         o.added = listEntries(added);
-        InputList dropped;
-        Adding::addDropped({"C:\\t"}, dropped, s);
+        InputList::Model dropped;
+        InputList::addDropped({"C:\\t"}, dropped, s);
         o.dropped = listEntries(dropped);
         o.messages = s.messageTexts();
         return o;
@@ -502,7 +502,7 @@ void TstAdding::dragOver()
         data.setUrls(urls);
     if (!text.isEmpty())
         data.setText(text);
-    QCOMPARE(Adding::carriesFiles(&data), accepted);
+    QCOMPARE(InputList::carriesFiles(&data), accepted);
 }
 
 void TstAdding::drop()
@@ -523,9 +523,9 @@ void TstAdding::drop()
                   QUrl::fromLocalFile(drive.host("loose/.two")),
                   QUrl::fromLocalFile(drive.host("empty")), QUrl::fromLocalFile(drive.host("e"))});
     ScriptedWindowServices s;
-    InputList list;
+    InputList::Model list;
     list.append("C:\\d\\a.txt");
-    Adding::addDropped(Adding::droppedPaths(&data), list, s);
+    InputList::addDropped(InputList::droppedPaths(&data), list, s);
     QCOMPARE(listEntries(list),
              (QStringList{"C:\\d\\a.txt", "C:\\loose\\~one.txt", "C:\\d\\a.txt",
                           "C:\\d\\sub\\b.txt", "C:\\loose\\.two", "C:\\e\\z.txt"}));

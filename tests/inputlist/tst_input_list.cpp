@@ -1,4 +1,4 @@
-#include "inputlist/input_list.h"
+#include "support/tested_list.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,7 +20,7 @@ private slots:
 
 void TestInputList::appendKeepsOrderAndDuplicates()
 {
-    InputList list;
+    TestedList list;
     QCOMPARE(list.count(), 0);
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
     list.append(QStringLiteral("C:\\a.txt"));
@@ -71,7 +71,7 @@ void TestInputList::listContains()
     QFETCH(QStringList, entries);
     QFETCH(QString, path);
     QFETCH(bool, expected);
-    InputList list;
+    TestedList list;
     for (const QString& e : entries)
         list.append(e);
     QCOMPARE(list.ListContains(path), expected);
@@ -79,7 +79,7 @@ void TestInputList::listContains()
 
 void TestInputList::removeMovesTheRestUp()
 {
-    InputList list;
+    TestedList list;
     list.append(
         std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
@@ -104,7 +104,7 @@ void TestInputList::removeOutOfRangeChangesNothing_data()
 void TestInputList::removeOutOfRangeChangesNothing()
 {
     QFETCH(int, position);
-    InputList list;
+    TestedList list;
     list.append(std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")});
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     list.remove(position);
@@ -115,7 +115,7 @@ void TestInputList::removeOutOfRangeChangesNothing()
 
 void TestInputList::clearEmptiesAndResets()
 {
-    InputList list;
+    TestedList list;
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
     list.clear();
     QCOMPARE(reset.count(), 0);
@@ -133,7 +133,7 @@ void TestInputList::clearEmptiesAndResets()
 
 void TestInputList::setEntryChangesOneRow()
 {
-    InputList list;
+    TestedList list;
     list.append(
         std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
@@ -148,7 +148,7 @@ void TestInputList::setEntryChangesOneRow()
 
 void TestInputList::modelFacesTheView()
 {
-    InputList list;
+    TestedList list;
     list.append(QStringLiteral("C:\\a.txt"));
     QCOMPARE(list.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Text File(s)"));
     QVERIFY(!list.headerData(0, Qt::Vertical).isValid());
@@ -170,7 +170,7 @@ void TestInputList::millionEntryBatchAppend()
     paths.reserve(n);
     for (int i = 0; i < n; ++i)
         paths.push_back(QStringLiteral("C:\\lists\\%1.txt").arg(i + 1));
-    InputList list;
+    TestedList list;
     list.append(QStringLiteral("first"));
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
     list.append(paths);

@@ -2,6 +2,7 @@
 #include "inputlist/view/list_view1.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
+#include "support/tested_list.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -28,7 +29,7 @@ std::vector<QString> toVector(const QStringList& l)
 // A shown view over its own list; drive C: is the test's temporary drive.
 struct Fixture {
     Platform::ScriptedWindowServices services;
-    InputList list;
+    TestedList list;
     ListView1 view{&list, services};
     QSignalSpy previews{&view, &ListView1::previewText};
     bool busy = false;

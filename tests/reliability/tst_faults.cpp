@@ -87,7 +87,9 @@ private slots:
     void listFileOfMillionsOfLines();
 
 private:
-    std::vector<QString> run(const std::vector<QString>& entries);
+    // Runs the creation over the entries; false when the run left the busy
+    // flag set.
+    [[nodiscard]] bool run(const std::vector<QString>& entries);
 
     std::unique_ptr<TestDrive> m_drive;
     ScriptedWindowServices m_services;
@@ -117,13 +119,11 @@ void TestFaults::cleanup()
     m_drive.reset();
 }
 
-std::vector<QString> TestFaults::run(const std::vector<QString>& entries)
+bool TestFaults::run(const std::vector<QString>& entries)
 {
     bool busy = false;
     Core::runCreation(entries, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
-    if (busy)
-        qWarning("the busy flag stayed set");
-    return entries;
+    return !busy;
 }
 
 void TestFaults::walkWhileFoldersChange_data()
@@ -264,8 +264,8 @@ void TestFaults::listFileChangesBetweenListingAndRun()
     m_drive->writeFile("lists/a.txt", "C:\\out\\a\r\n");
     m_drive->writeFile("lists/b/b.txt", "C:\\out\\b\r\n");
     m_drive->writeFile("lists/c.txt", "C:\\out\\c\r\n");
-    InputList list;
-    Adding::addDropped({"C:\\lists"}, list, m_services);
+    InputList::Model list;
+    InputList::addDropped({"C:\\lists"}, list, m_services);
     QCOMPARE(list.entries(),
              (std::vector<QString>{"C:\\lists\\a.txt", "C:\\lists\\c.txt", "C:\\lists\\b\\b.txt"}));
 
@@ -286,7 +286,7 @@ void TestFaults::listFileChangesBetweenListingAndRun()
         m_drive->writeFile("lists/b/b.txt", "");
     }
 
-    run(list.entries());
+    QVERIFY2(run(list.entries()), "the busy flag stayed set");
     QCOMPARE(m_services.messageTexts(), messages);
     const QStringList out = QDir(m_drive->host("out")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(out, made);
@@ -309,7 +309,7 @@ void TestFaults::fullDisk()
         many += "C:\\full\\n" + QByteArray::number(i) + "\r\n";
     m_drive->writeFile("lists/many.txt", many);
     m_drive->writeFile("lists/next.txt", "C:\\elsewhere\r\n");
-    run({"C:\\lists\\many.txt", "C:\\lists\\next.txt"});
+    QVERIFY2(run({"C:\\lists\\many.txt", "C:\\lists\\next.txt"}), "the busy flag stayed set");
 
     // The folders that did not fit are named at the end, ten of them shown.
     const QStringList texts = m_services.messageTexts();
@@ -348,7 +348,7 @@ void TestFaults::readOnlyDisk()
     QVERIFY(disk.remountReadOnly());
     const QStringList before = snapshot(m_drive->host("ro"));
 
-    run({"C:\\ro\\list.txt"});
+    QVERIFY2(run({"C:\\ro\\list.txt"}), "the busy flag stayed set");
 
     QCOMPARE(m_services.messageTexts(), QStringList{"Done.\r\r3 folders could not be created:\r"
                                                     "C:\\ro\\new (Permission denied)\r"
@@ -436,8 +436,8 @@ void TestFaults::addAllWithUnusableStore()
     m_drive->writeFile("tree/a.txt", "C:\\a\r\n");
     m_services.inputs.push_back("txt");
     m_services.folders.push_back("C:\\tree");
-    InputList list;
-    Adding::addAllInFolder(
+    InputList::Model list;
+    InputList::addAllInFolder(
         list, m_services, nullptr, [](bool) {}, ReportAt::kAddAll);
 
     QCOMPARE(list.entries(), std::vector<QString>{"C:\\tree\\a.txt"});
@@ -493,11 +493,11 @@ void TestFaults::tenThousandListFiles()
     for (int i = 0; i < 10000; ++i)
         m_drive->writeFile(QString("lists/%1.txt").arg(i),
                            "C:\\out\\" + QByteArray::number(i % 100) + "\r\n");
-    InputList list;
-    Adding::addDropped({"C:\\lists"}, list, m_services);
+    InputList::Model list;
+    InputList::addDropped({"C:\\lists"}, list, m_services);
     QCOMPARE(list.count(), 10000);
 
-    run(list.entries());
+    QVERIFY2(run(list.entries()), "the busy flag stayed set");
     QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
     QCOMPARE(QDir(m_drive->host("out")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 100);
 }
@@ -522,7 +522,7 @@ void TestFaults::listFileOfMillionsOfLines()
     content.clear();
     content.squeeze();
 
-    run({"C:\\lists\\big.txt"});
+    QVERIFY2(run({"C:\\lists\\big.txt"}), "the busy flag stayed set");
     QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
     QCOMPARE(QDir(m_drive->host("big")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
              lineCount / 100000);

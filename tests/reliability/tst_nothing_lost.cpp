@@ -374,12 +374,12 @@ void TestNothingLost::hostileEnvironmentsStayInside()
     Platform::ScriptedWindowServices services;
     bool busy = false;
     Core::runCreation({listPath}, services, busy, ReportAt::kCreation, ReportAt::kHelp);
-    InputList added;
+    InputList::Model added;
     services.inputs = {"*"};
     services.folders = {"C:\\"};
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
-    Adding::addDropped({"C:\\tree", "C:\\"}, added, services);
+    InputList::addDropped({"C:\\tree", "C:\\"}, added, services);
     const std::map<QString, Entry> after = scan(top.path());
     const QSet<QString> rootAfter = entriesOf("/");
     const QSet<QString> tmpAfter = entriesOf("/tmp");

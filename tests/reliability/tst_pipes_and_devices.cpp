@@ -8,10 +8,12 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
+#include "platform/file_system.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
 #include "reliability/hostile_files.h"
 #include "reliability/hostile_input.h"
+#include "support/read_lines.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -176,7 +178,7 @@ void TestPipesAndDevices::readersRefuse()
             QCOMPARE(e.description(), description);
         }
     }
-    QVERIFY(!AddFolder::IsFile(hostile));
+    QVERIFY(!Platform::Fs::isRegularFile(hostile));
 }
 
 // The box shows the last file previewed; a click on a hostile entry leaves it.
@@ -189,7 +191,7 @@ void TestPipesAndDevices::previewLeavesTheBoxAsItIs()
     m_drive->writeFile("lists/good.txt", "C:\\good\r\n");
 
     ScriptedWindowServices services;
-    InputList list;
+    InputList::Model list;
     list.append(std::vector<QString>{"C:\\lists\\good.txt", hostile});
     ListView1 view(&list, services);
     QSignalSpy previews(&view, &ListView1::previewText);
@@ -223,17 +225,17 @@ void TestPipesAndDevices::addingTakesOnlyRegularFiles()
     QCOMPARE(AddFolder::ListFiles("C:\\tree\\", "*.*"), QStringList{"real.txt"});
     for (const char* name :
          {"pipe.txt", "socket.txt", "folder.txt", "zero.txt", "dangling.txt", "loop.txt"})
-        QVERIFY2(!AddFolder::IsFile(QString("C:\\tree\\") + name), name);
+        QVERIFY2(!Platform::Fs::isRegularFile(QString("C:\\tree\\") + name), name);
 
     ScriptedWindowServices services;
-    InputList dropped;
-    Adding::addDropped({"C:\\tree"}, dropped, services);
+    InputList::Model dropped;
+    InputList::addDropped({"C:\\tree"}, dropped, services);
     QCOMPARE(dropped.entries(), std::vector<QString>{"C:\\tree\\real.txt"});
 
-    InputList added;
+    InputList::Model added;
     services.inputs.push_back("txt");
     services.folders.push_back("C:\\tree");
-    Adding::addAllInFolder(
+    InputList::addAllInFolder(
         added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(added.entries(), std::vector<QString>{"C:\\tree\\real.txt"});
     QVERIFY(services.callsOf(Kind::MessageBox).empty());
@@ -263,7 +265,7 @@ void TestPipesAndDevices::growingFileStopsAtItsSizeWhenOpened()
     });
     std::vector<QString> lines;
     try {
-        lines = RFTSFSO::ReadLines("C:\\lists\\grow.txt");
+        lines = readLineStrings("C:\\lists\\grow.txt");
     } catch (...) {
     }
     stop = true;

@@ -42,7 +42,7 @@ void TstForm1Adding::listCannotBeEmptiedDuringWalk()
     w.drive.writeFile("f/a.txt", "C:\\a");
     w.drive.writeFile("f/s1/b.txt", "C:\\b");
     w.drive.writeFile("f/s2/c.txt", "C:\\c");
-    InputList& list = *w.form.inputList();
+    InputList::Model& list = *w.form.inputList();
     list.append("C:\\kept.txt");
     ListView1* view = w.form.listView();
     view->setCurrentIndex(list.index(0));

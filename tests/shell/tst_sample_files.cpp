@@ -47,11 +47,11 @@ void TstSampleFiles::wrapArithmetic()
     ScriptedWindowServices s;
     const QString text(QChar(200)); // code 200 in the code page
     const QString key("d");         // code 100
-    const QString scrambled = SampleFiles::ScrambleText(text, key, s);
+    const QString scrambled = Shell::ScrambleText(text, key, s);
     QCOMPARE(scrambled, QString("-")); // 300 less 255 = 45
-    QCOMPARE(SampleFiles::UnscrambleText(scrambled, key, s), text);
+    QCOMPARE(Shell::UnscrambleText(scrambled, key, s), text);
     // The key "marigold" on "Aa": 65+109=174, 97+97=194.
-    QCOMPARE(SampleFiles::ScrambleText("Aa", "marigold", s),
+    QCOMPARE(Shell::ScrambleText("Aa", "marigold", s),
              QString() + Platform::CodePage::toUnicode(174) + Platform::CodePage::toUnicode(194));
     // Events are let through once per character.
     QCOMPARE(s.processEventsCount, 1 + 1 + 2);
@@ -73,11 +73,11 @@ void TstSampleFiles::roundTrip()
 {
     QFETCH(QString, text);
     ScriptedWindowServices s;
-    const QString scrambled = SampleFiles::ScrambleText(text, "marigold", s);
+    const QString scrambled = Shell::ScrambleText(text, "marigold", s);
     QCOMPARE(scrambled.size(), text.size());
     for (QChar c : scrambled)
         QVERIFY(c.unicode() != 0);
-    QCOMPARE(SampleFiles::UnscrambleText(scrambled, "marigold", s), text);
+    QCOMPARE(Shell::UnscrambleText(scrambled, "marigold", s), text);
 }
 
 void TstSampleFiles::recordsPlainForm()
@@ -87,10 +87,10 @@ void TstSampleFiles::recordsPlainForm()
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
     drive.makeFolder("Tools/Samples/sub");
     ScriptedWindowServices s;
-    SampleFiles::RecordSamplePaths("C:\\Tools", s);
+    Shell::RecordSamplePaths("C:\\Tools", s);
     const QString plain = "C:\\Tools\\Samples\\a.txt|C:\\Tools\\Samples\\b.txt";
-    QCOMPARE(snapshot(), SampleFiles::ScrambleText(plain, "marigold", s));
-    QCOMPARE(SampleFiles::UnscrambleText(snapshot(), "marigold", s), plain);
+    QCOMPARE(snapshot(), Shell::ScrambleText(plain, "marigold", s));
+    QCOMPARE(Shell::UnscrambleText(snapshot(), "marigold", s), plain);
 }
 
 void TstSampleFiles::firstRunStepRunsWhileEmpty()
@@ -98,16 +98,15 @@ void TstSampleFiles::firstRunStepRunsWhileEmpty()
     TestDrive drive;
     ScriptedWindowServices s;
     // No Samples folder: the value is written empty, so the step runs again.
-    SampleFiles::runFirstRunSampleStep("C:\\Tools", s);
+    Shell::runFirstRunSampleStep("C:\\Tools", s);
     QCOMPARE(snapshot(), QString(""));
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
-    SampleFiles::runFirstRunSampleStep("C:\\Tools", s);
+    Shell::runFirstRunSampleStep("C:\\Tools", s);
     const QString recorded = snapshot();
-    QCOMPARE(SampleFiles::UnscrambleText(recorded, "marigold", s),
-             QString("C:\\Tools\\Samples\\a.txt"));
+    QCOMPARE(Shell::UnscrambleText(recorded, "marigold", s), QString("C:\\Tools\\Samples\\a.txt"));
     // Once recorded, later starts leave it alone.
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
-    SampleFiles::runFirstRunSampleStep("C:\\Tools", s);
+    Shell::runFirstRunSampleStep("C:\\Tools", s);
     QCOMPARE(snapshot(), recorded);
 }
 
@@ -117,10 +116,10 @@ void TstSampleFiles::loadAddsEachSampleOnce()
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
     ScriptedWindowServices s;
-    SampleFiles::RecordSamplePaths("C:\\Tools", s);
-    InputList list;
-    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
-    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::RecordSamplePaths("C:\\Tools", s);
+    InputList::Model list;
+    Shell::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(list, "C:\\Tools", s);
     QCOMPARE(listEntries(list),
              (QStringList{"C:\\Tools\\Samples\\a.txt", "C:\\Tools\\Samples\\b.txt"}));
     // The question comes every time, Yes/No, no icon, no title of its own.
@@ -141,12 +140,12 @@ void TstSampleFiles::loadRules()
     for (const char* n : {"a.txt", "b.txt", "c.txt"})
         drive.writeFile(QString("Tools/Samples/") + n, "C:\\x\r\n");
     ScriptedWindowServices s;
-    SampleFiles::RecordSamplePaths("C:\\Tools", s);
+    Shell::RecordSamplePaths("C:\\Tools", s);
     QVERIFY(QFile::remove(drive.host("Tools/Samples/b.txt")));
-    InputList list;
+    InputList::Model list;
     list.append("C:\\Tools\\Samples\\a.txt"); // added by hand, same path
     list.append("c:\\tools\\samples\\c.txt"); // differs in letter case only
-    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(list, "C:\\Tools", s);
     QCOMPARE(listEntries(list),
              (QStringList{"C:\\Tools\\Samples\\a.txt", "c:\\tools\\samples\\c.txt",
                           "C:\\Tools\\Samples\\c.txt"}));
@@ -157,8 +156,8 @@ void TstSampleFiles::answerYesOpensSamplesFolder()
     TestDrive drive;
     ScriptedWindowServices s;
     s.answers = {WindowServices::Answer::Yes};
-    InputList list;
-    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    InputList::Model list;
+    Shell::LoadSampleFiles(list, "C:\\Tools", s);
     const auto opens = s.callsOf(ScriptedWindowServices::Call::Kind::ShellOpen);
     QCOMPARE(opens.size(), size_t(1));
     QCOMPARE(opens[0].target, QString("C:\\Tools\\Samples\\"));
@@ -182,8 +181,8 @@ void TstSampleFiles::garbageOrMissingSnapshot()
     if (present)
         Platform::SaveSetting("Quillfen", "Brimwell", "Snapshot", value);
     ScriptedWindowServices s;
-    InputList list;
-    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+    InputList::Model list;
+    Shell::LoadSampleFiles(list, "C:\\Tools", s);
     QCOMPARE(list.count(), 0);
     QCOMPARE(s.messageTexts(), QStringList{kQuestion});
 }
@@ -213,9 +212,9 @@ void TstSampleFiles::recordsAgainWhenNoRecordedPathExists()
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
     ScriptedWindowServices s;
     Platform::SaveSetting("Quillfen", "Brimwell", "Snapshot",
-                          SampleFiles::ScrambleText(recorded, "marigold", s));
-    InputList list;
-    SampleFiles::LoadSampleFiles(list, "C:\\Tools", s);
+                          Shell::ScrambleText(recorded, "marigold", s));
+    InputList::Model list;
+    Shell::LoadSampleFiles(list, "C:\\Tools", s);
     QCOMPARE(listEntries(list), expected);
     QCOMPARE(s.messageTexts(), QStringList{kQuestion});
 }

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // The input list's entries in order, for comparing in one step.
-inline QStringList listEntries(const InputList& list)
+inline QStringList listEntries(const InputList::Model& list)
 {
     return {list.entries().begin(), list.entries().end()};
 }
