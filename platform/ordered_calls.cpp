@@ -13,6 +13,7 @@ std::atomic<int> g_width{64};
 // A local listing or creation answers in some microseconds; a share's round
 // trip takes a millisecond or so.
 std::atomic<std::chrono::nanoseconds::rep> g_slowCall{std::chrono::nanoseconds(200000).count()};
+std::atomic<CallClock> g_clock{nullptr};
 } // namespace
 
 int callWidth()
@@ -33,6 +34,18 @@ std::chrono::nanoseconds slowCall()
 void setSlowCall(std::chrono::nanoseconds duration)
 {
     g_slowCall.store(duration.count(), std::memory_order_relaxed);
+}
+
+void setCallClock(CallClock clock)
+{
+    g_clock.store(clock, std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds callClockNow()
+{
+    if (const CallClock clock = g_clock.load(std::memory_order_relaxed))
+        return clock();
+    return std::chrono::steady_clock::now().time_since_epoch();
 }
 
 } // namespace Platform

@@ -28,6 +28,11 @@ void setCallWidth(int width);
 // answer. Zero makes every call slow (tests use it to bring the threads in).
 std::chrono::nanoseconds slowCall();
 void setSlowCall(std::chrono::nanoseconds duration);
+// The clock the calls are timed with: the steady clock, or a test's own
+// (nullptr: the steady clock again). It is read on every thread of a run.
+using CallClock = std::chrono::nanoseconds (*)();
+void setCallClock(CallClock clock);
+std::chrono::nanoseconds callClockNow();
 
 // Runs job(i) for every i of [0, count) and hands each result to deliver(i,
 // result) on the calling thread, in index order, as soon as it and every
@@ -60,11 +65,10 @@ public:
             int slowInARow = 0;
             const bool timed = width > 1 && !threadsRefused;
             for (; i < count && (!timed || slowInARow < kSlowInARow); ++i) {
-                const auto start = std::chrono::steady_clock::now();
+                const auto start = callClockNow();
                 Result r = job(i);
                 if (timed)
-                    slowInARow =
-                        std::chrono::steady_clock::now() - start >= slow ? slowInARow + 1 : 0;
+                    slowInARow = callClockNow() - start >= slow ? slowInARow + 1 : 0;
                 deliver(i, r);
             }
             if (i < count && !threadsRefused) {
@@ -177,13 +181,13 @@ private:
                     ++m_queueAt[size_t(t)];
             }
             Slot done;
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = callClockNow();
             try {
                 done.result.emplace(m_job(i));
             } catch (...) {
                 done.error = std::current_exception();
             }
-            done.fast = std::chrono::steady_clock::now() - start < m_slow;
+            done.fast = callClockNow() - start < m_slow;
             done.ready = true;
             bool wake = false;
             {

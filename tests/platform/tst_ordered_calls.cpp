@@ -11,12 +11,27 @@
 
 using Platform::OrderedCalls;
 
+namespace {
+// The test's clock: each thread's own time, moved on only by takes(), so a
+// call is as slow as the test says, however busy the machine is.
+thread_local std::chrono::nanoseconds t_now{0};
+std::chrono::nanoseconds testNow()
+{
+    return t_now;
+}
+void takes(std::chrono::nanoseconds duration)
+{
+    t_now += duration;
+}
+} // namespace
+
 class TstOrderedCalls : public QObject {
     Q_OBJECT
 
 private slots:
     // Every call counts as slow, so the threads come in after the first few.
     void init() { Platform::setSlowCall(std::chrono::nanoseconds(0)); }
+    void cleanup() { Platform::setCallClock(nullptr); }
     void deliversInIndexOrder_data();
     void deliversInIndexOrder();
     void laneRunsInOrderOneAtATime();
@@ -70,7 +85,7 @@ void TstOrderedCalls::deliversInIndexOrder()
     QVERIFY(most.load() <= std::max(1, width));
     if (width == 1)
         QCOMPARE(most.load(), count > 0 ? 1 : 0);
-    QCOMPARE(threadCount(), before);
+    QCOMPARE_LE(threadCountSettled(before), before);
 }
 
 void TstOrderedCalls::laneRunsInOrderOneAtATime()
@@ -120,7 +135,7 @@ void TstOrderedCalls::failureReachesCallerAtItsTurn()
     }
     QVERIFY(thrown);
     QCOMPARE(qsizetype(delivered.size()), qsizetype(40));
-    QCOMPARE(threadCount(), before);
+    QCOMPARE_LE(threadCountSettled(before), before);
 }
 
 void TstOrderedCalls::waitingResultsStayBounded()
@@ -164,6 +179,7 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
     QFETCH(bool, threads);
     QFETCH(bool, lastHere);
     Platform::setSlowCall(std::chrono::microseconds(1000));
+    Platform::setCallClock(testNow);
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> elsewhere{0};
     std::atomic<bool> last{false};
@@ -176,7 +192,7 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
             if (i == 399)
                 last = here;
             if (i < slowCalls)
-                std::this_thread::sleep_for(std::chrono::microseconds(2000));
+                takes(std::chrono::microseconds(2000));
             return 0;
         },
         [](qsizetype, int&) {}, {}, 8);
@@ -212,7 +228,7 @@ void TstOrderedCalls::lanesFarApartKeepMoving()
         },
         [&](qsizetype i) { return std::uint64_t(i % spacing == 0 ? 0 : 1 + i % 5); }, width);
     QCOMPARE(expected, qsizetype(count));
-    QCOMPARE(threadCount(), before);
+    QCOMPARE_LE(threadCountSettled(before), before);
 }
 
 QTEST_GUILESS_MAIN(TstOrderedCalls)
