@@ -66,11 +66,15 @@ void run(qsizetype count, Jobs& jobs, int width);
 //   are handed to the threads at a time.
 // - A job or delivery that throws reaches the caller at that job's turn;
 //   then no new job starts and the running ones finish.
-// - Every thread of the run has been joined when this returns or throws. The
-//   threads are not kept for the next run: starting and joining them costs
-//   about 1 ms for 64 (measured), against at least three slow calls made
-//   before they are needed, and a run that keeps no thread leaves nothing
-//   behind that a dead share could hold.
+// - Every thread of the run has been joined when this returns or throws.
+//   They are not kept for the next run: threads start only after three
+//   slow calls, at most one per job left, once per run with lanes and each
+//   time the calls turn slow again without (a walk: per level). Starting
+//   and joining 64 threads took 18-75 ms (best, median) on a 2-core machine
+//   under a load of 15, 2 threads 55 us. A kept pool would save that, but
+//   hold up to 64 idle threads for the program's life, and "a run leaves no
+//   thread behind", which the tests check, would become "nor more than the
+//   pool's".
 // - Where fewer threads can be started, the run goes on with those; where
 //   none, the jobs run one at a time on the calling thread.
 template <typename Result> class OrderedCalls {
