@@ -129,7 +129,7 @@ Outcome TstParallelCreation::runWith(int width, const QStringList& setup, const 
         Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
     // No thread of the run outlives it.
-    if (threadCount() != threadsBefore)
+    if (threadCountSettled(threadsBefore) > threadsBefore)
         out.end = -2;
     else
         out.end = int(result.end);
@@ -342,7 +342,7 @@ void TstParallelCreation::driveDisappearsMidRun()
         Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
     Platform::setCallWidth(m_width);
-    QCOMPARE(threadCount(), threadsBefore);
+    QCOMPARE_LE(threadCountSettled(threadsBefore), threadsBefore);
     QVERIFY(!busy);
     QCOMPARE(result.end, Core::RunResult::End::Done);
     QVERIFY(!QFileInfo::exists(drive.hostRoot()));

@@ -7,9 +7,40 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 using Platform::OrderedCalls;
+
+namespace {
+// The test's clock: each thread's own time, moved on only by takes(), so a
+// call is as slow as the test says, however busy the machine is.
+thread_local std::chrono::nanoseconds t_now{0};
+std::chrono::nanoseconds testNow()
+{
+    return t_now;
+}
+void takes(std::chrono::nanoseconds duration)
+{
+    t_now += duration;
+}
+
+// A result that counts how many of its kind are alive.
+std::atomic<int> g_alive{0};
+struct Counted {
+    Counted() { ++g_alive; }
+    Counted(const Counted&) { ++g_alive; }
+    Counted& operator=(const Counted&) = default;
+    ~Counted() { --g_alive; }
+};
+
+void raiseTo(std::atomic<qsizetype>& most, qsizetype value)
+{
+    qsizetype seen = most.load();
+    while (value > seen && !most.compare_exchange_weak(seen, value)) {
+    }
+}
+} // namespace
 
 class TstOrderedCalls : public QObject {
     Q_OBJECT
@@ -17,11 +48,20 @@ class TstOrderedCalls : public QObject {
 private slots:
     // Every call counts as slow, so the threads come in after the first few.
     void init() { Platform::setSlowCall(std::chrono::nanoseconds(0)); }
+    void cleanup()
+    {
+        Platform::setCallClock(nullptr);
+        Platform::setThreadStartsLeft(-1);
+    }
     void deliversInIndexOrder_data();
     void deliversInIndexOrder();
     void laneRunsInOrderOneAtATime();
     void failureReachesCallerAtItsTurn();
     void waitingResultsStayBounded();
+    void millionCallsStayInWindow_data();
+    void millionCallsStayInWindow();
+    void refusedThreadsFallBack_data();
+    void refusedThreadsFallBack();
     void onlySlowCallsBringThreads_data();
     void onlySlowCallsBringThreads();
     void lanesFarApartKeepMoving_data();
@@ -70,7 +110,7 @@ void TstOrderedCalls::deliversInIndexOrder()
     QVERIFY(most.load() <= std::max(1, width));
     if (width == 1)
         QCOMPARE(most.load(), count > 0 ? 1 : 0);
-    QCOMPARE(threadCount(), before);
+    QCOMPARE_LE(threadCountSettled(before), before);
 }
 
 void TstOrderedCalls::laneRunsInOrderOneAtATime()
@@ -120,7 +160,7 @@ void TstOrderedCalls::failureReachesCallerAtItsTurn()
     }
     QVERIFY(thrown);
     QCOMPARE(qsizetype(delivered.size()), qsizetype(40));
-    QCOMPARE(threadCount(), before);
+    QCOMPARE_LE(threadCountSettled(before), before);
 }
 
 void TstOrderedCalls::waitingResultsStayBounded()
@@ -145,6 +185,124 @@ void TstOrderedCalls::waitingResultsStayBounded()
         {}, 16);
 }
 
+void TstOrderedCalls::millionCallsStayInWindow_data()
+{
+    QTest::addColumn<bool>("lanes");
+    QTest::newRow("without lanes") << false;
+    QTest::newRow("with lanes") << true;
+}
+
+// However many calls a run makes, no job starts, no lane is asked and no
+// result waits more than the window (256 places for 8 threads) past the last
+// result delivered.
+void TstOrderedCalls::millionCallsStayInWindow()
+{
+    QFETCH(bool, lanes);
+    constexpr qsizetype count = 1000000;
+    constexpr qsizetype window = 256;
+    constexpr int width = 8;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<qsizetype> furthestStarted{-1};
+    std::atomic<qsizetype> furthestLane{-1};
+    std::atomic<bool> laneElsewhere{false};
+    std::vector<qsizetype> lastOfLane(97, -1);
+    std::atomic<bool> laneOutOfOrder{false};
+    std::mutex m;
+    qsizetype delivered = 0;
+    int mostAlive = 0;
+    qsizetype worstAhead = 0;
+    const auto laneOf = [&](qsizetype i) {
+        if (std::this_thread::get_id() != caller)
+            laneElsewhere = true;
+        raiseTo(furthestLane, i);
+        return std::uint64_t(i % 97);
+    };
+    OrderedCalls<Counted>::run(
+        count,
+        [&](qsizetype i) {
+            raiseTo(furthestStarted, i);
+            if (lanes) {
+                std::lock_guard lock(m);
+                qsizetype& last = lastOfLane[size_t(i % 97)];
+                if (last > i)
+                    laneOutOfOrder = true;
+                last = i;
+            }
+            return Counted();
+        },
+        [&](qsizetype i, Counted&) {
+            QCOMPARE(i, delivered);
+            ++delivered;
+            worstAhead =
+                std::max({worstAhead, furthestStarted.load() - i, furthestLane.load() - i});
+            mostAlive = std::max(mostAlive, g_alive.load());
+        },
+        lanes ? OrderedCalls<Counted>::Lane(laneOf) : OrderedCalls<Counted>::Lane(), width);
+    QCOMPARE(delivered, count);
+    QCOMPARE(furthestStarted.load(), count - 1);
+    QVERIFY2(worstAhead < window, qPrintable(QString::number(worstAhead)));
+    // The results waiting, plus one being made on each thread.
+    QVERIFY2(mostAlive <= window + width, qPrintable(QString::number(mostAlive)));
+    QCOMPARE(g_alive.load(), 0);
+    QVERIFY(!laneElsewhere);
+    QVERIFY(!laneOutOfOrder);
+}
+
+void TstOrderedCalls::refusedThreadsFallBack_data()
+{
+    // How many threads may start, with or without lanes, and how many threads
+    // besides the calling one may take jobs then.
+    QTest::addColumn<int>("startsLeft");
+    QTest::addColumn<bool>("lanes");
+    QTest::addColumn<int>("mostThreads");
+    QTest::newRow("none") << 0 << false << 0;
+    QTest::newRow("none, lanes") << 0 << true << 0;
+    QTest::newRow("two of eight") << 2 << false << 2;
+    QTest::newRow("two of eight, lanes") << 2 << true << 2;
+}
+
+void TstOrderedCalls::refusedThreadsFallBack()
+{
+    QFETCH(int, startsLeft);
+    QFETCH(bool, lanes);
+    QFETCH(int, mostThreads);
+    const int before = threadCount();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex m;
+    std::set<std::thread::id> others;
+    std::map<std::uint64_t, std::vector<qsizetype>> started;
+    qsizetype delivered = 0;
+    Platform::setThreadStartsLeft(startsLeft);
+    OrderedCalls<qsizetype>::run(
+        3000,
+        [&](qsizetype i) {
+            std::lock_guard lock(m);
+            if (std::this_thread::get_id() != caller)
+                others.insert(std::this_thread::get_id());
+            started[std::uint64_t(i % 11)].push_back(i);
+            return i * 7;
+        },
+        [&](qsizetype i, qsizetype& r) {
+            QCOMPARE(i, delivered);
+            QCOMPARE(r, i * 7);
+            ++delivered;
+        },
+        lanes ? OrderedCalls<qsizetype>::Lane([](qsizetype i) { return std::uint64_t(i % 11); })
+              : OrderedCalls<qsizetype>::Lane(),
+        8);
+    QCOMPARE(delivered, qsizetype(3000));
+    if (mostThreads == 0)
+        QVERIFY(others.empty());
+    else
+        QVERIFY2(!others.empty() && int(others.size()) <= mostThreads,
+                 qPrintable(QString::number(others.size())));
+    if (lanes) {
+        for (const auto& [key, indices] : started)
+            QVERIFY(std::is_sorted(indices.begin(), indices.end()));
+    }
+    QCOMPARE_LE(threadCountSettled(before), before);
+}
+
 void TstOrderedCalls::onlySlowCallsBringThreads_data()
 {
     // How many of the 400 calls wait for a round trip (the first ones), and
@@ -164,6 +322,7 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
     QFETCH(bool, threads);
     QFETCH(bool, lastHere);
     Platform::setSlowCall(std::chrono::microseconds(1000));
+    Platform::setCallClock(testNow);
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> elsewhere{0};
     std::atomic<bool> last{false};
@@ -176,7 +335,7 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
             if (i == 399)
                 last = here;
             if (i < slowCalls)
-                std::this_thread::sleep_for(std::chrono::microseconds(2000));
+                takes(std::chrono::microseconds(2000));
             return 0;
         },
         [](qsizetype, int&) {}, {}, 8);
@@ -212,7 +371,7 @@ void TstOrderedCalls::lanesFarApartKeepMoving()
         },
         [&](qsizetype i) { return std::uint64_t(i % spacing == 0 ? 0 : 1 + i % 5); }, width);
     QCOMPARE(expected, qsizetype(count));
-    QCOMPARE(threadCount(), before);
+    QCOMPARE_LE(threadCountSettled(before), before);
 }
 
 QTEST_GUILESS_MAIN(TstOrderedCalls)

@@ -210,8 +210,8 @@ void TestShareGone::shareVanishesMidRun()
                  qPrintable(relative + " was neither made nor named"));
     }
 
-    // Threads may take a moment to leave the process after they end.
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 2000);
+    // No thread of the run outlives it.
+    QCOMPARE_LE(threadCountSettled(threadsBefore), threadsBefore);
 }
 
 QTEST_GUILESS_MAIN(TestShareGone)
