@@ -3,7 +3,6 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/file_system.h"
-#include "platform/fs_error.h"
 #include "platform/host_paths.h"
 
 #include <QFileInfo>
@@ -33,11 +32,7 @@ void addAsDropped(const QStringList& paths, InputList& list, Platform::WindowSer
 {
     if (paths.isEmpty())
         return;
-    try {
-        Adding::addDropped(paths, list, services);
-    } catch (const Platform::FsError&) {
-        // As with a drop: what was added stays, the window goes on.
-    }
+    Adding::addDropped(paths, list, services);
 }
 
 } // namespace App
