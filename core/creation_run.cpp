@@ -93,6 +93,8 @@ enum class Step {
     ClearBusy = 188,
 };
 
+// The cleaning steps in their order: they cannot fail, so their labels
+// never show in a report.
 struct CleaningStep {
     Step step;
     char16_t removed;
@@ -108,7 +110,7 @@ constexpr std::array<CleaningStep, 6> kCleaningSteps{{
 
 // What the steps of one folder found, off the calling thread: the trap and
 // the window are used only there. The steps can fail only for want of
-// memory, which ends the run.
+// memory, which is not reported at a step: it leaves the run.
 struct FolderOutcome {
     bool exists = false;
     std::optional<Platform::FsFailure> failure;

@@ -2,12 +2,17 @@
 
 // Every file-system failure is one value, FsFailure: the error table's
 // number, the host's errno, what was found and where. It travels as a value
-// where a failure is an ordinary answer (HostPath, FolderLevels::attempt, the
-// walk's listings, the run's result), and inside FsError where an operation
-// throws. The operations that act (read, list, create one folder, attributes)
-// throw FsError and let nothing else but std::bad_alloc escape; the probes
-// (exists, isFolder, probeAttributes, folderId) answer every failure with
-// their value and never throw.
+// where a failure is an ordinary answer (HostPath, FolderLevels::attempt,
+// MakeFolderTree, the walk's listings, the run's result), and inside FsError
+// where an operation throws.
+//
+// The operations that act (read a file, list a folder, create one folder,
+// attributes, last modified, save a setting, load a skin or a pointer) throw
+// FsError when they fail and let nothing else escape but std::bad_alloc.
+// Path translation, FolderLevels::attempt and the probes (exists, isFolder,
+// isRegularFile, probeAttributes, folderId) answer every failure with their
+// value and never throw it; a caller that needs a failure as an answer
+// catches FsError around an operation, never anything broader.
 
 #include <QString>
 
@@ -72,7 +77,8 @@ struct FsFailure {
     // Where, in program notation (C:\a\b): the file or folder the cause is
     // about: the file in the way, the folder that refused, the path up to
     // the name not allowed or too long, the drive's root (S:\) for a drive.
-    // Empty for a file that has no program path (the settings file).
+    // Empty where there is none to name: an empty path, the current folder,
+    // the settings file.
     QString path;
     int hostErrno = 0; // 0 when no host call failed (a name refused before it)
 
