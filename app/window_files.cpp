@@ -3,7 +3,6 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/file_system.h"
-#include "platform/fs_error.h"
 #include "platform/host_paths.h"
 
 #include <QFileInfo>
@@ -34,11 +33,7 @@ void addAsDropped(const QStringList& paths, InputList::Model& list,
 {
     if (paths.isEmpty())
         return;
-    try {
-        InputList::addDropped(paths, list, services);
-    } catch (const Platform::FsError&) {
-        // As with a drop: what was added stays, the window goes on.
-    }
+    InputList::addDropped(paths, list, services);
 }
 
 } // namespace App

@@ -9,7 +9,7 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
+#include <optional>
 
 namespace Core {
 
@@ -93,6 +93,8 @@ enum class Step {
     ClearBusy = 188,
 };
 
+// The cleaning steps in their order: they cannot fail, so their labels
+// never show in a report.
 struct CleaningStep {
     Step step;
     char16_t removed;
@@ -107,60 +109,39 @@ constexpr std::array<CleaningStep, 6> kCleaningSteps{{
 }};
 
 // What the steps of one folder found, off the calling thread: the trap and
-// the window are used only there, so a failed step is carried to it.
+// the window are used only there. The steps can fail only for want of
+// memory, which is not reported at a step: it leaves the run.
 struct FolderOutcome {
-    std::array<std::exception_ptr, kCleaningSteps.size()> cleaningError;
-    std::exception_ptr testError;
-    std::exception_ptr makeError;
     bool exists = false;
-    QString failure;
+    std::optional<Platform::FsFailure> failure;
 };
 
-void rethrowIfSet(const std::exception_ptr& e)
-{
-    if (e)
-        std::rethrow_exception(e);
-}
-
 // Cleans a pending line in place, tests it and creates what is missing, as
-// the run's steps do one after another; a step that fails does not keep the
-// next from running, and a failed test counts as "yes".
+// the run's steps do one after another.
 FolderOutcome handleFolder(QString& folder)
 {
     FolderOutcome o;
-    for (size_t k = 0; k < kCleaningSteps.size(); ++k) {
-        try {
-            removeAll(folder, kCleaningSteps[k].removed);
-        } catch (...) {
-            o.cleaningError[k] = std::current_exception();
+    for (const CleaningStep& cleaning : kCleaningSteps)
+        removeAll(folder, cleaning.removed);
+    trimSpaces(folder);
+    // Most lines name new folders: where trying to make the folder looks at
+    // the same path, the attempt answers the test too, one call instead of
+    // two. A folder that was there makes the attempt fail.
+    Platform::Fs::FolderLevels levels(folder);
+    if (levels.createsWhatIsProbed()) {
+        const bool made = Main::MakeFolderTree(levels, &o.failure) && !o.failure;
+        o.exists = !made && levels.isFolder();
+        if (o.exists) {
+            o.failure.reset();
+        } else if (o.failure && o.failure->found == Platform::Found::AlreadyExists) {
+            // What stands there is not a folder.
+            o.failure->found = Platform::Found::FileInTheWay;
         }
+        return o;
     }
-    bool made = false;
-    try {
-        trimSpaces(folder);
-        // Most lines name new folders: where trying to make the folder looks
-        // at the same path, the attempt answers the test too, one call
-        // instead of two. A folder that was there makes the attempt fail.
-        Platform::Fs::FolderLevels levels(folder);
-        if (levels.createsWhatIsProbed()) {
-            made = Main::MakeFolderTree(levels, &o.failure) && o.failure.isEmpty();
-            o.exists = !made && levels.isFolder();
-            if (o.exists)
-                o.failure.clear();
-        } else {
-            o.exists = Platform::Fs::isFolder(folder);
-        }
-    } catch (...) {
-        o.testError = std::current_exception();
-        o.exists = true;
-    }
-    if (!o.exists && !made && o.failure.isEmpty()) {
-        try {
-            Main::MakeFolderTree(folder, &o.failure);
-        } catch (...) {
-            o.makeError = std::current_exception();
-        }
-    }
+    o.exists = Platform::Fs::isFolder(folder);
+    if (!o.exists)
+        Main::MakeFolderTree(folder, &o.failure);
     return o;
 }
 
@@ -231,7 +212,7 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
             RFTSFSO::ListFileLines file;
             // A file that cannot be read adds nothing; the next entry follows.
             if (!trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
-                result.listFiles.push_back({path, trap.lastDescription()});
+                result.listFiles.push_back({path, trap.lastDescription(), trap.lastFailure()});
                 continue;
             }
             const std::vector<QStringView>& lines = file.lines();
@@ -269,21 +250,15 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
                     ++counts.foldersDone;
                     tell();
                     const QString& folder = pending[size_t(i)];
-                    for (size_t k = 0; k < kCleaningSteps.size(); ++k)
-                        trap.step(kCleaningSteps[k].step,
-                                  [&] { rethrowIfSet(o.cleaningError[k]); });
-                    if (trap.test(Step::TestFolderExists, yes, [&] {
-                            rethrowIfSet(o.testError);
-                            return o.exists;
-                        }))
+                    if (trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
                         return;
                     // The creation itself stays silent; what it could not make
                     // is named at the end, unless another line has made it since.
                     trap.step(Step::MakeFolder, [&] {
-                        rethrowIfSet(o.makeError);
                         // A line that cleaning left empty names no folder at all.
-                        if (!o.failure.isEmpty() && !folder.isEmpty())
-                            result.folders.push_back({folder, o.failure});
+                        if (o.failure && !folder.isEmpty())
+                            result.folders.push_back(
+                                {folder, o.failure->description(), std::move(o.failure)});
                     });
                 },
                 [&](qsizetype i) { return parentLane(pending[size_t(i)]); });

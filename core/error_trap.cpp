@@ -22,6 +22,7 @@ ErrorTrap::ErrorTrap(Platform::WindowServices& services, const QString& location
 void ErrorTrap::report(const QString& description, int label)
 {
     m_lastDescription = description;
+    m_lastFailure.reset();
     m_services.messageBox(
         errorReportText(description, m_location, label), Platform::WindowServices::Buttons::Ok,
         Platform::WindowServices::Icon::Warning, QStringLiteral("Application Error"));

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 namespace Core {
@@ -46,6 +47,7 @@ public:
             return true;
         } catch (const Platform::FsError& e) {
             report(e.description(), label.value);
+            m_lastFailure = e.failure();
         } catch (const std::bad_alloc&) {
             report(QStringLiteral("Out of memory"), label.value);
         } catch (const std::exception& e) {
@@ -67,13 +69,16 @@ public:
 
     void report(const QString& description, int label);
     const QString& location() const { return m_location; }
-    // The description of the last report shown, for a summary at the end.
+    // The description of the last report shown, for a summary at the end,
+    // and what the file system found when the report was for its failure.
     const QString& lastDescription() const { return m_lastDescription; }
+    const std::optional<Platform::FsFailure>& lastFailure() const { return m_lastFailure; }
 
 private:
     Platform::WindowServices& m_services;
     QString m_location;
     QString m_lastDescription;
+    std::optional<Platform::FsFailure> m_lastFailure;
 };
 
 } // namespace Core

@@ -9,14 +9,24 @@ namespace {
 
 enum class Attempt { Created, PathNotFound, OtherFailure };
 
-Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level, QString& failure)
+// Whether a failed attempt replaces the record of the last one, or, when it
+// only found its parent still missing, keeps what stopped the parent (a file
+// in the way, a folder that refused) under its own number.
+enum class Record { Replace, KeepCauseAbove };
+
+Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level,
+                  std::optional<Platform::FsFailure>& failure, Record record)
 {
-    const std::optional<Platform::FsError> e = levels.attempt(level);
+    std::optional<Platform::FsFailure> e = levels.attempt(level);
     if (!e)
         return Attempt::Created;
-    failure = e->description();
-    return e->number() == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
-                                                              : Attempt::OtherFailure;
+    const Attempt a = e->number == Platform::ErrorNumber::PathNotFound ? Attempt::PathNotFound
+                                                                       : Attempt::OtherFailure;
+    if (record == Record::KeepCauseAbove && failure && e->found == Platform::Found::Missing)
+        failure->number = e->number;
+    else
+        failure = std::move(e);
+    return a;
 }
 
 } // namespace
@@ -24,24 +34,25 @@ Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level, QString& 
 // The recursion on the parent, unrolled so that a path with a great many
 // levels cannot exhaust the stack: descend while a parent is missing, then
 // retry each level on the way back up. Every invocation clears the
-// last-failure record when it starts; every failed attempt sets it. The path
-// is translated once and its levels are its parts, so the work stays linear
-// in its length.
-bool MakeFolderTree(const QString& path, QString* failure)
+// last-failure record when it starts; every failed attempt sets its number
+// (the description the summary shows), and what it found unless that was
+// only the parent still missing. The path is translated once and its levels
+// are its parts, so the work stays linear in its length.
+bool MakeFolderTree(const QString& path, std::optional<Platform::FsFailure>* failure)
 {
     Platform::Fs::FolderLevels levels(path);
     return MakeFolderTree(levels, failure);
 }
 
-bool MakeFolderTree(Platform::Fs::FolderLevels& levels, QString* failure)
+bool MakeFolderTree(Platform::Fs::FolderLevels& levels, std::optional<Platform::FsFailure>* failure)
 {
-    QString lastFailure;
+    std::optional<Platform::FsFailure> lastFailure;
     bool failureRecord = false;
     bool result = false;
     qsizetype level = 0;
     for (;;) {
         failureRecord = false;
-        const Attempt a = tryCreate(levels, level, lastFailure);
+        const Attempt a = tryCreate(levels, level, lastFailure, Record::Replace);
         if (a != Attempt::PathNotFound) {
             failureRecord = a == Attempt::OtherFailure;
             result = true;
@@ -58,12 +69,12 @@ bool MakeFolderTree(Platform::Fs::FolderLevels& levels, QString* failure)
         --level;
         if (!result)
             continue;
-        if (tryCreate(levels, level, lastFailure) != Attempt::Created)
+        if (tryCreate(levels, level, lastFailure, Record::KeepCauseAbove) != Attempt::Created)
             failureRecord = true;
         result = !failureRecord;
     }
     if (failure)
-        *failure = failureRecord ? lastFailure : QString();
+        *failure = failureRecord ? std::move(lastFailure) : std::nullopt;
     return result;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/fs_error.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace Platform::Fs {
 class FolderLevels;
@@ -13,11 +17,13 @@ class FolderLevels;
 namespace Main {
 
 // Creates the folder and every missing folder above it, silently. When an
-// attempt failed, `failure` (if given) receives the last failure's
-// description, and is emptied otherwise.
-bool MakeFolderTree(const QString& path, QString* failure = nullptr);
+// attempt failed, `failure` (if given) receives the last failure's number,
+// with what stopped the tree (a file in the way, a folder that refused),
+// and is emptied otherwise.
+bool MakeFolderTree(const QString& path, std::optional<Platform::FsFailure>* failure = nullptr);
 // The same on a path already translated for creation.
-bool MakeFolderTree(Platform::Fs::FolderLevels& levels, QString* failure = nullptr);
+bool MakeFolderTree(Platform::Fs::FolderLevels& levels,
+                    std::optional<Platform::FsFailure>* failure = nullptr);
 // Doubled backslashes made single; a leading run becomes exactly two.
 QString CollapseBackslashes(const QString& path);
 // True when the text is empty or does not start with a decimal digit.

@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,8 +60,7 @@ enum class Known : char {
 // What the listing of one folder of a level found.
 struct Listed {
     bool isFolder = false;
-    bool failed = false;
-    int error = 0; // the failure's number when the listing failed
+    std::optional<Platform::FsFailure> failure; // why the listing failed
     std::vector<Fs::DirEntry> folders;
 };
 
@@ -83,8 +83,7 @@ Listed listLevelFolder(const QString& folder, bool listedAsFolder)
     } catch (const Platform::FsError& e) {
         if (listedAsFolder)
             r.isFolder = Fs::isFolder(folder);
-        r.failed = true;
-        r.error = e.number();
+        r.failure = e.failure();
     }
     return r;
 }
@@ -118,11 +117,11 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
             if (!r.isFolder || folder.size() >= kPathLimit)
                 return;
             services.processEvents();
-            if (r.failed) {
+            if (r.failure) {
                 // A folder that is out of reach or gone is dropped from the
                 // result; anything else leaves the set as it is.
-                if (r.error == Platform::ErrorNumber::PermissionDenied ||
-                    r.error == Platform::ErrorNumber::PathNotFound) {
+                if (r.failure->number == Platform::ErrorNumber::PermissionDenied ||
+                    r.failure->number == Platform::ErrorNumber::PathNotFound) {
                     const qsizetype at = folderSet.indexOf(folder);
                     if (at >= 0) {
                         folderSet.removeAt(at);
@@ -184,14 +183,12 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
 void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services)
 {
     QSet<Fs::FolderId> seen;
+    // A start that cannot be looked at is unknown, and listed as the walk
+    // finds it.
     for (const QString& folder : std::as_const(folderSet)) {
-        try {
-            const Fs::FolderId id = Fs::folderId(folder);
-            if (id.known)
-                seen.insert(id);
-        } catch (const Platform::FsError&) {
-            // A start that cannot be looked at is listed as the walk finds it.
-        }
+        const Fs::FolderId id = Fs::folderId(folder);
+        if (id.known)
+            seen.insert(id);
     }
     std::vector<Known> states;
     walkLevel(folderSet, false, recurse, services, states, seen);

@@ -43,7 +43,8 @@ bool carriesFiles(const QMimeData* data);
 // The program-notation paths of the local files a drag carries, in order.
 QStringList droppedPaths(const QMimeData* data);
 // Appends dropped files as given, and for each dropped folder every file of
-// its tree.
+// its tree. Throws nothing but std::bad_alloc: what cannot be looked at or
+// listed is left out.
 void addDropped(const QStringList& paths, Model& list, Platform::WindowServices& services);
 
 } // namespace InputList

@@ -55,15 +55,16 @@ FolderLevels::FolderLevels(const QString& path) : m_program(path)
 {
     HostPath h = toHostPath(path, PathPurpose::Create);
     m_host = std::move(h.path);
-    m_error = h.error;
+    m_failure = std::move(h.failure);
     m_isRoot = h.isRoot;
     m_renamed = h.renamed;
     m_rootSize = h.rootSize;
     m_ends.push_back(m_host.size());
     qsizetype partStart = 0;
-    for (qsizetype i = 0; i <= m_host.size() && !m_partTooLong; ++i) {
+    for (qsizetype i = 0; i <= m_host.size() && m_longPartEnd < 0; ++i) {
         if (i == m_host.size() || m_host[i] == '/') {
-            m_partTooLong = i - partStart > NAME_MAX;
+            if (i - partStart > NAME_MAX)
+                m_longPartEnd = i;
             partStart = i + 1;
         }
     }
@@ -73,7 +74,7 @@ qsizetype FolderLevels::count()
 {
     // The parents are found only when asked for: creating one folder needs
     // no more than the one translation.
-    if (m_ends.size() == 1 && m_error == 0 && !m_isRoot) {
+    if (m_ends.size() == 1 && !m_failure && !m_isRoot) {
         for (qsizetype pos = m_host.size() - 1; pos > m_rootSize; --pos) {
             if (m_host[pos] == '/')
                 m_ends.push_back(pos);
@@ -84,35 +85,31 @@ qsizetype FolderLevels::count()
 
 void FolderLevels::create(qsizetype level)
 {
-    if (std::optional<FsError> failure = attempt(level))
-        throw std::move(*failure);
+    if (std::optional<FsFailure> failure = attempt(level))
+        throw FsError(std::move(*failure));
 }
 
 bool FolderLevels::isFolder() const
 {
     struct stat st {};
-    return m_error == 0 && ::stat(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !m_failure && ::stat(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<FsError> FolderLevels::attempt(qsizetype level)
+std::optional<FsFailure> FolderLevels::attempt(qsizetype level)
 {
-    if (m_error != 0) {
-        try {
-            hostPathOrThrow(m_program, PathPurpose::Create);
-        } catch (const FsError& e) {
-            return e; // the translation's failure
-        }
-    }
+    if (m_failure)
+        return m_failure;
     if (m_isRoot) {
         struct stat st {};
         if (::stat(m_host.constData(), &st) == 0)
-            return FsError::accessError();
-        return FsError::pathNotFound();
+            return FsFailure{ErrorNumber::PathFileAccessError, Found::AlreadyExists, m_program};
+        return FsFailure{ErrorNumber::PathNotFound, Found::DriveFolderMissing, m_program};
     }
     // A folder with an over-long name part can never exist: every level fails
     // as the whole path's mkdir would, so no parent is made for it.
-    if (m_partTooLong)
-        return FsError::accessError();
+    if (m_longPartEnd >= 0)
+        return FsFailure{ErrorNumber::PathFileAccessError, Found::NameTooLong,
+                         programPathOf(m_longPartEnd), ENAMETOOLONG};
     // The level's path is the host path cut short in place.
     char* const cut = m_host.data() + m_ends.at(size_t(level));
     const char kept = *cut;
@@ -128,11 +125,71 @@ std::optional<FsError> FolderLevels::attempt(qsizetype level)
     *cut = kept;
     if (result == 0 || madeMeanwhile)
         return std::nullopt;
-    // An over-long path is refused outright rather than as a missing parent,
-    // so the parents are not made for a folder that can never exist.
-    if (err == EEXIST || err == ENAMETOOLONG)
-        return FsError::accessError();
-    return FsError::fromErrno(err, false);
+    return mkdirFailure(level, err);
+}
+
+QString FolderLevels::programPathOf(qsizetype hostSize) const
+{
+    // The drive as the path names it ("" for a relative one), then the names.
+    QString path;
+    if (m_program.size() >= 2 && m_program[1] == u':' && m_program[0].unicode() < 128 &&
+        m_program[0].isLetter())
+        path = m_program[0].toUpper() + QStringLiteral(":\\");
+    else if (m_program.startsWith(u'\\') || m_program.startsWith(u'/'))
+        path = QStringLiteral("C:\\");
+    if (hostSize > m_rootSize + 1) {
+        const QByteArray names = m_host.mid(m_rootSize + 1, hostSize - m_rootSize - 1);
+        path += decodeHostName(names).replace(u'/', u'\\');
+    }
+    return path;
+}
+
+QString FolderLevels::levelPath(qsizetype level) const
+{
+    return level == 0 ? m_program : programPathOf(m_ends.at(size_t(level)));
+}
+
+QString FolderLevels::pathInTheWay(qsizetype level)
+{
+    // The nearest that exists above the level, up to the drive's folder itself.
+    for (qsizetype above = level + 1; above <= count(); ++above) {
+        const qsizetype size = above < count() ? m_ends.at(size_t(above)) : m_rootSize;
+        struct stat st {};
+        if (size > 0 && ::stat(m_host.left(size).constData(), &st) == 0)
+            return S_ISDIR(st.st_mode) ? levelPath(level) : programPathOf(size);
+    }
+    return levelPath(level);
+}
+
+FsFailure FolderLevels::mkdirFailure(qsizetype level, int err)
+{
+    switch (err) {
+    case EEXIST:
+        // Level 0 is not looked at: the caller asks isFolder() when it cares.
+        if (level == 0)
+            return {ErrorNumber::PathFileAccessError, Found::AlreadyExists, m_program, err};
+        return {ErrorNumber::PathFileAccessError, Found::FileInTheWay, levelPath(level), err};
+    case ENOTDIR:
+        return {ErrorNumber::PathNotFound, Found::FileInTheWay, pathInTheWay(level), err};
+    case ENOENT:
+        // Above the last level there is only the root (or the current folder).
+        if (level + 1 == count()) {
+            QString root = programPathOf(0);
+            const Found found = root.isEmpty() ? Found::NoCurrentFolder : Found::DriveFolderMissing;
+            return {ErrorNumber::PathNotFound, found, std::move(root), err};
+        }
+        break;
+    case EACCES:
+    case EPERM:
+        // The folder that refused is the one the level is made in.
+        if (level + 1 < count())
+            return {ErrorNumber::PermissionDenied, Found::PermissionDenied, levelPath(level + 1),
+                    err};
+        return {ErrorNumber::PermissionDenied, Found::PermissionDenied, programPathOf(0), err};
+    default:
+        break;
+    }
+    return FsFailure::fromErrno(FsOperation::MakeFolder, err, levelPath(level));
 }
 
 namespace {
@@ -172,14 +229,14 @@ int attributes(const QString& path)
     int err = 0;
     const int attr = hostAttributes(hostPathOrThrow(path), err);
     if (err != 0)
-        throw FsError::fromErrno(err, false);
+        throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, err, path));
     return attr;
 }
 
 std::optional<int> probeAttributes(const QString& path)
 {
     const HostPath h = toHostPath(path);
-    if (h.error != 0)
+    if (h.failure)
         return std::nullopt;
     int err = 0;
     const int attr = hostAttributes(h.path, err);
@@ -193,11 +250,18 @@ QDateTime lastModified(const QString& path)
     const QByteArray host = hostPathOrThrow(path);
     struct stat st {};
     if (::stat(host.constData(), &st) != 0)
-        throw FsError::fromErrno(errno, false);
+        throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, errno, path));
     return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
 }
 
 namespace {
+
+// What stands where a regular file was to be read.
+FsError notRegularFile(mode_t mode, const QString& path)
+{
+    return FsError({ErrorNumber::PathFileAccessError,
+                    S_ISDIR(mode) ? Found::IsAFolder : Found::NotARegularFile, path});
+}
 
 // Opens a regular file for reading; the descriptor and the file's size.
 int openRegularFile(const QString& path, qsizetype& size)
@@ -209,7 +273,7 @@ int openRegularFile(const QString& path, qsizetype& size)
     int fd = -1;
     if (::stat(host.constData(), &before) == 0) {
         if (!S_ISREG(before.st_mode))
-            throw FsError::accessError();
+            throw notRegularFile(before.st_mode, path);
         // O_NONBLOCK: should the name have become a pipe since, opening it
         // must not wait for a writer.
         fd = ::open(host.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -221,23 +285,23 @@ int openRegularFile(const QString& path, qsizetype& size)
             const qsizetype slash = host.lastIndexOf('/');
             struct stat parent {};
             if (slash > 0 && ::stat(host.left(slash).constData(), &parent) != 0)
-                throw FsError::pathNotFound();
+                throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, err, path));
         }
-        throw FsError::fromErrno(err, true);
+        throw FsError(FsFailure::fromErrno(FsOperation::OpenFile, err, path));
     }
     FdCloser closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        throw FsError::fromErrno(errno, true);
+        throw FsError(FsFailure::fromErrno(FsOperation::OpenFile, errno, path));
     if (!S_ISREG(st.st_mode))
-        throw FsError::accessError();
+        throw notRegularFile(st.st_mode, path);
     size = qsizetype(st.st_size);
     closer.fd = -1;
     return fd;
 }
 
 // Reads up to `count` bytes; fewer only at the end of the file.
-qsizetype readFully(int fd, char* into, qsizetype count)
+qsizetype readFully(int fd, char* into, qsizetype count, const QString& path)
 {
     qsizetype done = 0;
     while (done < count) {
@@ -245,7 +309,7 @@ qsizetype readFully(int fd, char* into, qsizetype count)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FsError::fromErrno(errno, true);
+            throw FsError(FsFailure::fromErrno(FsOperation::OpenFile, errno, path));
         }
         if (n == 0)
             break; // the file shrank while it was read
@@ -264,84 +328,99 @@ QByteArray readFile(const QString& path, qsizetype maxBytes)
         size = qMin(size, maxBytes);
     QByteArray data(size, Qt::Uninitialized);
     prepareLargeBlock(data.data(), size_t(size));
-    data.truncate(readFully(closer.fd, data.data(), size));
+    data.truncate(readFully(closer.fd, data.data(), size, path));
     return data;
 }
 
-std::vector<DirEntry> listFolder(const QString& path, Listing listing)
+namespace {
+
+// A folder's entry with the key it is sorted by.
+struct Keyed {
+    QString key;
+    DirEntry entry;
+};
+
+// Opens a folder for listing.
+int openFolder(const QString& path)
+{
+    const QByteArray host = hostPathOrThrow(path);
+    const int dfd = ::open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, errno, path));
+    return dfd;
+}
+
+// What one listed name is, or nothing when the listing leaves it out.
+// `enterable`: what stands behind the names can be looked at.
+std::optional<Keyed> listedEntry(int dfd, const dirent64& e, Listing listing, bool enterable)
 {
     const bool foldersOnly = listing == Listing::FoldersOnly;
     const bool filesOnly = listing == Listing::FilesOnly;
-    const QByteArray host = hostPathOrThrow(path);
-    // The folder's entries are read in large blocks straight from the
-    // kernel: a walk lists every folder of a tree, and opendir() would add a
-    // status call and a heap block to each.
-    const int dfd = ::open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        throw FsError::fromErrno(errno, false);
-    FdCloser closer{dfd};
+    const char* n = e.d_name;
+    if ((n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) || std::strchr(n, '\\'))
+        return std::nullopt;
+    const bool maybeFolder = e.d_type == DT_DIR || e.d_type == DT_LNK || e.d_type == DT_UNKNOWN;
+    if ((foldersOnly && !maybeFolder) || (filesOnly && e.d_type == DT_DIR))
+        return std::nullopt;
+    bool folder = false;
+    bool regular = e.d_type == DT_REG;
+    FolderId id;
+    if (maybeFolder) {
+        // A folder is looked at for its identity, which the walk needs to
+        // enter each folder once.
+        struct stat st {};
+        if (::fstatat(dfd, n, &st, 0) == 0) {
+            folder = S_ISDIR(st.st_mode);
+            regular = S_ISREG(st.st_mode);
+            if (folder)
+                id = {quint64(st.st_dev), quint64(st.st_ino), true};
+        } else {
+            folder = e.d_type == DT_DIR;
+        }
+    }
+    if ((foldersOnly && !folder) || (filesOnly && folder))
+        return std::nullopt;
+    Keyed k;
+    k.entry.name = decodeHostName(n);
+    k.entry.isFolder = folder;
+    k.entry.folder = id;
+    // A name that does not survive the trip through Unicode names another
+    // file, or none, when the path is built from it again.
+    k.entry.knownRegularFile =
+        enterable && regular && (isAscii(n) || QFile::encodeName(k.entry.name) == n);
+    k.key = k.entry.name.toUpper();
+    return k;
+}
+
+// Every entry the listing keeps, in the folder's own order. The entries are
+// read in large blocks straight from the kernel: a walk lists every folder of
+// a tree, and readdir() would add a status call and a heap block to each.
+std::vector<Keyed> readEntries(int dfd, Listing listing, const QString& path)
+{
     // In a folder that can be read but not entered the names are there but
     // nothing behind them can be looked at, so no entry is known to be a file.
-    const bool enterable = !foldersOnly && ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
-
-    struct Keyed {
-        QString key;
-        DirEntry entry;
-    };
+    const bool enterable =
+        listing != Listing::FoldersOnly && ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
     std::vector<Keyed> items;
     alignas(dirent64) char block[32768];
-    ssize_t filled = 0;
-    for (ssize_t at = 0;;) {
-        if (at >= filled) {
-            filled = ::getdents64(dfd, block, sizeof block);
-            if (filled < 0)
-                throw FsError::fromErrno(errno, false);
-            if (filled == 0)
-                break;
-            at = 0;
+    for (;;) {
+        const ssize_t filled = ::getdents64(dfd, block, sizeof block);
+        if (filled < 0)
+            throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, errno, path));
+        if (filled == 0)
+            return items;
+        for (ssize_t at = 0; at < filled;) {
+            const auto* e = reinterpret_cast<const dirent64*>(block + at);
+            at += e->d_reclen;
+            if (std::optional<Keyed> k = listedEntry(dfd, *e, listing, enterable))
+                items.push_back(std::move(*k));
         }
-        const auto* e = reinterpret_cast<const dirent64*>(block + at);
-        at += e->d_reclen;
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        if (std::strchr(n, '\\'))
-            continue;
-        bool folder = false;
-        bool regular = false;
-        FolderId id;
-        const bool maybeFolder =
-            e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
-        if ((foldersOnly && !maybeFolder) || (filesOnly && e->d_type == DT_DIR))
-            continue;
-        if (e->d_type == DT_REG) {
-            regular = true;
-        } else if (maybeFolder) {
-            // A folder is looked at for its identity, which the walk needs to
-            // enter each folder once.
-            struct stat st {};
-            if (::fstatat(dfd, n, &st, 0) == 0) {
-                folder = S_ISDIR(st.st_mode);
-                regular = S_ISREG(st.st_mode);
-                if (folder)
-                    id = {quint64(st.st_dev), quint64(st.st_ino), true};
-            } else {
-                folder = e->d_type == DT_DIR;
-            }
-        }
-        if ((foldersOnly && !folder) || (filesOnly && folder))
-            continue;
-        Keyed k;
-        k.entry.name = decodeHostName(n);
-        k.entry.isFolder = folder;
-        k.entry.folder = id;
-        // A name that does not survive the trip through Unicode names
-        // another file, or none, when the path is built from it again.
-        k.entry.knownRegularFile =
-            enterable && regular && (isAscii(n) || QFile::encodeName(k.entry.name) == n);
-        k.key = k.entry.name.toUpper();
-        items.push_back(std::move(k));
     }
+}
+
+// NTFS's order: names compared upper-cased, code by code.
+std::vector<DirEntry> inNtfsOrder(std::vector<Keyed> items)
+{
     std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) {
         const int c = QString::compare(a.key, b.key, Qt::CaseSensitive);
         return c != 0 ? c < 0 : a.entry.name < b.entry.name;
@@ -353,6 +432,14 @@ std::vector<DirEntry> listFolder(const QString& path, Listing listing)
     return out;
 }
 
+} // namespace
+
+std::vector<DirEntry> listFolder(const QString& path, Listing listing)
+{
+    const FdCloser closer{openFolder(path)};
+    return inNtfsOrder(readEntries(closer.fd, listing, path));
+}
+
 namespace {
 // The type bits of what the path names (after following links); 0 when it
 // cannot be looked at.
@@ -360,7 +447,7 @@ mode_t fileType(const QString& path)
 {
     const HostPath h = toHostPath(path);
     struct stat st {};
-    if (h.error != 0 || ::stat(h.path.constData(), &st) != 0)
+    if (h.failure || ::stat(h.path.constData(), &st) != 0)
         return 0;
     return st.st_mode & S_IFMT;
 }
@@ -370,7 +457,7 @@ FolderId folderId(const QString& path)
 {
     const HostPath h = toHostPath(path);
     struct stat st {};
-    if (h.error != 0 || ::stat(h.path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (h.failure || ::stat(h.path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
     return {quint64(st.st_dev), quint64(st.st_ino), true};
 }

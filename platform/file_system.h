@@ -11,8 +11,9 @@
 #include <vector>
 
 // File system calls on program-notation paths. The operations either answer
-// or throw Platform::FsError with the number and description the error report
-// shows; the probes answer every failure with their own value.
+// or throw Platform::FsError, whose FsFailure holds the number and
+// description the error report shows and what was found where; the probes
+// answer every failure with their own value.
 namespace Platform::Fs {
 
 namespace Attr {
@@ -43,23 +44,35 @@ public:
     void create(qsizetype level);
     // The same, answering the failure instead of throwing it: a folder that
     // exists already is common, and an exception each would cost more than
-    // the call itself.
-    std::optional<FsError> attempt(qsizetype level);
+    // the call itself. The failure's path is the path as given for level 0
+    // (and then costs no copy); for a level above, or a cause found above
+    // the level (a file in the way, a folder that refused), the drive and
+    // the names as translated.
+    std::optional<FsFailure> attempt(qsizetype level);
     // The whole path is a folder now (after following links).
     bool isFolder() const;
     // Creating makes the very path a probe of the program path looks at (no
     // name trimmed or refused, not a root), so a failed attempt to create it
     // and isFolder() together answer whether it was there.
-    bool createsWhatIsProbed() const { return m_error == 0 && !m_renamed && !m_isRoot; }
+    bool createsWhatIsProbed() const { return !m_failure && !m_renamed && !m_isRoot; }
 
 private:
+    // The program path of the host path's first `hostSize` bytes.
+    QString programPathOf(qsizetype hostSize) const;
+    // The program path of a level: as given for level 0.
+    QString levelPath(qsizetype level) const;
+    // What a failed mkdir of a level found.
+    FsFailure mkdirFailure(qsizetype level, int err);
+    // Where a file stands in the way of a level.
+    QString pathInTheWay(qsizetype level);
+
     QString m_program;
     QByteArray m_host;
-    int m_error = 0;
+    std::optional<FsFailure> m_failure; // the translation's
     bool m_isRoot = false;
     bool m_renamed = false;
     qsizetype m_rootSize = 0;      // the levels stop above this many bytes
-    bool m_partTooLong = false;    // a name part the host can never hold
+    qsizetype m_longPartEnd = -1;  // where a name part the host can never hold ends
     std::vector<qsizetype> m_ends; // the host path's length at each level
 };
 

@@ -97,6 +97,33 @@ QString driveFolder(char16_t drive)
     return QString();
 }
 
+// The root of the drive a path (with backslashes) is on, as S:\; a path
+// rooted without a drive is on C:.
+QString driveOf(const QString& p)
+{
+    const QChar letter = p.startsWith(u'\\') ? QChar(u'C') : p[0].toUpper();
+    return letter + QStringLiteral(":\\");
+}
+
+// A path whose drive, or current folder, stands for no folder here. A
+// mapping that names no folder counts as no mapping.
+FsFailure noBaseFolder(const QString& p, bool relative)
+{
+    if (relative)
+        return {ErrorNumber::PathNotFound, Found::NoCurrentFolder, p};
+    const QString drive = driveOf(p);
+    return {ErrorNumber::PathNotFound,
+            drive.startsWith(u'C') ? Found::DriveFolderMissing : Found::DriveNotMapped, drive};
+}
+
+// The name holding the character at `at` is one the host cannot hold: the
+// path up to the end of that name.
+FsFailure nameNotAllowed(const QString& p, qsizetype at)
+{
+    const qsizetype end = p.indexOf(u'\\', at);
+    return {ErrorNumber::BadFileName, Found::NameNotAllowed, end < 0 ? p : p.left(end)};
+}
+
 bool isFolderOnHost(const QString& folder)
 {
     struct stat st {};
@@ -126,18 +153,18 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
 {
     HostPath result;
     const bool create = purpose == PathPurpose::Create;
-    if (programPath.contains(QChar(0))) {
-        result.error = ErrorNumber::BadFileName;
-        return result;
-    }
     QString p = programPath;
     p.replace(u'/', u'\\');
+    if (const qsizetype nul = p.indexOf(QChar(0)); nul >= 0) {
+        result.failure = nameNotAllowed(p, nul);
+        return result;
+    }
     if (p.isEmpty()) {
-        result.error = ErrorNumber::PathNotFound;
+        result.failure = {ErrorNumber::PathNotFound, Found::EmptyPath};
         return result;
     }
     if (p.startsWith(QLatin1String("\\\\"))) {
-        result.error = ErrorNumber::DeviceUnavailable;
+        result.failure = {ErrorNumber::DeviceUnavailable, Found::NetworkPath, p};
         return result;
     }
 
@@ -156,7 +183,7 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
         relative = true;
     }
     if (base.isEmpty()) {
-        result.error = ErrorNumber::PathNotFound;
+        result.failure = noBaseFolder(p, relative);
         return result;
     }
 
@@ -173,7 +200,7 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
         if (create) {
             for (QChar c : name) {
                 if (isInvalidNameChar(c)) {
-                    result.error = ErrorNumber::BadFileName;
+                    result.failure = nameNotAllowed(p, seg.data() - p.constData());
                     return result;
                 }
             }
@@ -192,7 +219,7 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
     // parents it tries below a missing one fail as a missing path without
     // this look.
     if (!relative && result.isRoot && base != u'/' && !isFolderOnHost(base)) {
-        result.error = ErrorNumber::PathNotFound;
+        result.failure = {ErrorNumber::PathNotFound, Found::DriveFolderMissing, driveOf(p)};
         result.isRoot = false;
         return result;
     }
@@ -210,16 +237,8 @@ HostPath toHostPath(const QString& programPath, PathPurpose purpose)
 QByteArray hostPathOrThrow(const QString& programPath, PathPurpose purpose)
 {
     HostPath h = toHostPath(programPath, purpose);
-    if (h.error != 0) {
-        switch (h.error) {
-        case ErrorNumber::BadFileName:
-            throw FsError::badFileName();
-        case ErrorNumber::DeviceUnavailable:
-            throw FsError::deviceUnavailable();
-        default:
-            throw FsError::pathNotFound();
-        }
-    }
+    if (h.failure)
+        throw FsError(std::move(*h.failure));
     return h.path;
 }
 
@@ -267,7 +286,7 @@ QString fromHostPath(const QString& hostPath)
 bool isDriveRoot(const QString& programPath)
 {
     const HostPath h = toHostPath(programPath);
-    return h.error == 0 && h.isRoot;
+    return !h.failure && h.isRoot;
 }
 
 } // namespace Platform

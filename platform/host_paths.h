@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/fs_error.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The one place that turns the program's Windows notation (C:\test\a) into
 // host paths and back. Drive C: is the user's home folder, Z: is the host's
@@ -16,8 +20,9 @@ enum class PathPurpose {
 };
 
 struct HostPath {
-    QByteArray path;     // the host path, valid when error == 0
-    int error = 0;       // otherwise the FsError number the operation fails with
+    QByteArray path; // the host path, valid when there is no failure
+    // Why there is no host path: what an operation on it fails with.
+    std::optional<FsFailure> failure;
     bool isRoot = false; // the path names a drive's root (C:\, Z:\)
     // The bytes of `path` that are the drive's root (or, for a relative
     // path, the current folder), without a trailing "/".

@@ -48,10 +48,11 @@ FsError writeFailure(const QString& file)
 {
     const qsizetype slash = file.lastIndexOf(u'/');
     const QByteArray folder = QFile::encodeName(slash > 0 ? file.left(slash) : file);
+    // The store is the program's own file, not one a program path names.
     if (::access(folder.constData(), W_OK) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS))
-        return FsError::permissionDenied();
-    return FsError::accessError();
+        return FsError(FsFailure::fromErrno(FsOperation::FolderPath, errno, QString()));
+    return FsError({ErrorNumber::PathFileAccessError, Found::Other});
 }
 
 // QSettings opens the store without looking at what it is: a named pipe there
@@ -157,7 +158,7 @@ void SaveSetting(const QString& appName, const QString& section, const QString& 
 {
     const QString file = storeFile(appName);
     if (file.isEmpty())
-        throw FsError::pathNotFound();
+        throw FsError({ErrorNumber::PathNotFound, Found::Missing});
     const QByteArray hostFile = QFile::encodeName(file);
     if (!isUsableStore(hostFile))
         throw writeFailure(file);

@@ -85,11 +85,7 @@ void ListView1::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    try {
-        ListView1_OLEDragDrop(paths);
-    } catch (const Platform::FsError&) {
-        // A failed drop never ends the program; what was added stays.
-    }
+    ListView1_OLEDragDrop(paths);
 }
 
 int ListView1::draggedPosition() const

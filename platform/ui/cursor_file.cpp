@@ -13,7 +13,7 @@ QCursor loadCursorFile(const QString& path)
     const QByteArray bytes = Fs::readFile(path);
     QPixmap image;
     if (!image.loadFromData(bytes, "ICO") && !image.loadFromData(bytes))
-        throw FsError(ErrorNumber::InvalidPicture, QStringLiteral("Invalid picture"));
+        throw FsError({ErrorNumber::InvalidPicture, Found::BadContent, path});
 
     // A cursor file (type 2) keeps its hot spot in the first directory
     // entry, where an icon file keeps planes and bit count.

@@ -7,8 +7,8 @@ namespace Platform {
 
 // Loads a pointer image from a cursor (.cur) or icon (.ico) file, path in
 // program notation. A cursor file's hot spot is kept; an icon's is its
-// centre. Throws Platform::FsError when the file cannot be read and
-// std::runtime_error("Invalid picture") when it holds no image.
+// centre. Throws Platform::FsError when the file cannot be read, and one of
+// 481 "Invalid picture" when it holds no image.
 QCursor loadCursorFile(const QString& path);
 
 } // namespace Platform

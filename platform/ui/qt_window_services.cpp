@@ -125,7 +125,7 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     QString openAt = homeFolder();
     if (!startFolder.isEmpty()) {
         const HostPath h = toHostPath(startFolder);
-        if (h.error == 0 && QFileInfo(QFile::decodeName(h.path)).isDir())
+        if (!h.failure && QFileInfo(QFile::decodeName(h.path)).isDir())
             openAt = QFile::decodeName(h.path);
     }
     chooser->setDirectory(openAt);
@@ -173,7 +173,7 @@ void QtWindowServices::shellOpen(const QString& target)
         return;
     }
     const HostPath h = toHostPath(t);
-    if (h.error == 0)
+    if (!h.failure)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(h.path)));
 }
 

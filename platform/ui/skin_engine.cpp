@@ -39,7 +39,7 @@ void SkinEngine::loadSkin(const QString& path, const QString& iniName)
     Q_UNUSED(iniName);
     const QString sheet = QString::fromUtf8(Fs::readFile(path));
     if (!parsesAsStyleSheet(sheet))
-        throw FsError(ErrorNumber::InvalidFileFormat, QStringLiteral("Invalid file format"));
+        throw FsError({ErrorNumber::InvalidFileFormat, Found::BadContent, path});
     m_styleSheet = sheet;
 }
 

@@ -6,9 +6,11 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Platform::ScriptedWindowServices;
@@ -34,12 +36,14 @@ private slots:
     void relativePaths();
     void unreadableListFile_data();
     void unreadableListFile();
+    void causeIsKept_data();
+    void causeIsKept();
     void busyRunIsIgnored();
 
 private:
     // Writes a list file below C:\lists and gives its program-notation path.
     QString listFile(const QString& name, const QByteArray& content);
-    void run(const QStringList& entries);
+    Core::RunResult run(const QStringList& entries);
     // Every folder below C:\ (the lists and the current directory left
     // out, but not what was made inside it), as sorted relative paths.
     QStringList folderTree() const;
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<TestDrive> m_drive;
     ScriptedWindowServices m_services;
     QString m_oldCurrent;
+    bool m_leftBusy = false; // a run left the busy flag set
 };
 
 void TestCreationRun::init()
@@ -63,6 +68,8 @@ void TestCreationRun::cleanup()
 {
     QDir::setCurrent(m_oldCurrent);
     m_drive.reset();
+    const bool leftBusy = std::exchange(m_leftBusy, false);
+    QVERIFY(!leftBusy);
 }
 
 QString TestCreationRun::listFile(const QString& name, const QByteArray& content)
@@ -71,12 +78,14 @@ QString TestCreationRun::listFile(const QString& name, const QByteArray& content
     return "C:\\lists\\" + name;
 }
 
-void TestCreationRun::run(const QStringList& entries)
+Core::RunResult TestCreationRun::run(const QStringList& entries)
 {
     const std::vector<QString> list(entries.begin(), entries.end());
     bool busy = false;
-    Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
-    QVERIFY(!busy);
+    Core::RunResult result =
+        Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    m_leftBusy = m_leftBusy || busy;
+    return result;
 }
 
 QStringList TestCreationRun::folderTree() const
@@ -303,23 +312,27 @@ void TestCreationRun::unreadableListFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("found");
 
     // Written out in full on purpose: the report is a user-visible text.
     QTest::newRow("removed after listing")
         << "missing"
         << "File not found\r\n"
            "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
-           "Please email screenshot of this message to support@brimwell.example";
+           "Please email screenshot of this message to support@brimwell.example"
+        << int(Platform::Found::Missing);
     QTest::newRow("a folder")
         << "folder"
         << "Path/File access error\r\n"
            "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
-           "Please email screenshot of this message to support@brimwell.example";
+           "Please email screenshot of this message to support@brimwell.example"
+        << int(Platform::Found::IsAFolder);
     QTest::newRow("no permission")
         << "mode 000"
         << "Permission denied\r\n"
            "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
-           "Please email screenshot of this message to support@brimwell.example";
+           "Please email screenshot of this message to support@brimwell.example"
+        << int(Platform::Found::PermissionDenied);
 }
 
 // The report comes at once, the other entries (before and after) still make
@@ -328,6 +341,7 @@ void TestCreationRun::unreadableListFile()
 {
     QFETCH(QString, kind);
     QFETCH(QString, report);
+    QFETCH(int, found);
     if (kind == "mode 000" && ::geteuid() == 0)
         QSKIP("root reads a file of mode 000");
 
@@ -341,7 +355,7 @@ void TestCreationRun::unreadableListFile()
         QVERIFY(QFile::setPermissions(m_drive->host("lists/broken.txt"), QFile::Permissions()));
     }
 
-    run({before, broken, after});
+    const Core::RunResult result = run({before, broken, after});
 
     const auto boxes = m_services.callsOf(Kind::MessageBox);
     QCOMPARE(boxes.size(), size_t(2));
@@ -355,6 +369,76 @@ void TestCreationRun::unreadableListFile()
                                 description + ")");
     QCOMPARE(boxes[1].icon, WS::Icon::None);
     QCOMPARE(folderTree(), (QStringList{"after", "before"}));
+    // The result keeps what the file system found, the summary's text beside it.
+    QCOMPARE(result.listFiles.size(), size_t(1));
+    QCOMPARE(result.listFiles[0].description, description);
+    QVERIFY(result.listFiles[0].cause);
+    QCOMPARE(int(result.listFiles[0].cause->found), found);
+    QCOMPARE(result.listFiles[0].cause->path, broken);
+}
+
+// A folder that cannot be made keeps, in the run's result, what stood in its
+// way and where, while the summary keeps the error table's text. Setting up:
+// C:\\file and C:\\d\\file are files, C:\\ro a folder its owner may only read.
+void TestCreationRun::causeIsKept_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("asUser"); // permissions bind only an ordinary user
+    using Platform::Found;
+    const QString longName(256, u'n');
+    QTest::newRow("a file where the folder goes")
+        << "C:\\file"
+        << "Path/File access error" << int(Found::FileInTheWay) << "C:\\file" << false;
+    QTest::newRow("a file two levels up")
+        << "C:\\d\\file\\x\\y"
+        << "Path not found" << int(Found::FileInTheWay) << "C:\\d\\file" << false;
+    QTest::newRow("unmapped drive")
+        << "Q:\\x\\y"
+        << "Path not found" << int(Found::DriveNotMapped) << "Q:\\" << false;
+    QTest::newRow("name not allowed")
+        << "C:\\d\\a*b\\c"
+        << "Bad file name or number" << int(Found::NameNotAllowed) << "C:\\d\\a*b" << false;
+    QTest::newRow("part over 255 bytes")
+        << "C:\\p\\" + longName + "\\q"
+        << "Path/File access error" << int(Found::NameTooLong) << "C:\\p\\" + longName << false;
+    QTest::newRow("folder refuses")
+        << "C:\\ro\\new"
+        << "Permission denied" << int(Found::PermissionDenied) << "C:\\ro" << true;
+    QTest::newRow("folder refuses a parent")
+        << "C:\\ro\\new\\sub"
+        << "Path not found" << int(Found::PermissionDenied) << "C:\\ro" << true;
+}
+
+void TestCreationRun::causeIsKept()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, description);
+    QFETCH(int, found);
+    QFETCH(QString, where);
+    QFETCH(bool, asUser);
+    if (asUser && ::geteuid() == 0)
+        QSKIP("root passes every permission check");
+    m_drive->writeFile("file", "x");
+    m_drive->writeFile("d/file", "x");
+    const QByteArray ro = QFile::encodeName(m_drive->makeFolder("ro"));
+    QCOMPARE(::chmod(ro.constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(ro.constData(), 0755); });
+
+    const Core::RunResult result = run({listFile("list.txt", "C:\\z\r\n" + line.toUtf8())});
+
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done.\r\r1 folder could not be created:\r" +
+                                                    line + " (" + description + ")"});
+    QCOMPARE(result.folders.size(), size_t(1));
+    const Core::RunFailure& failure = result.folders[0];
+    QCOMPARE(failure.what, line);
+    QCOMPARE(failure.description, description);
+    QVERIFY(failure.cause);
+    QCOMPARE(failure.cause->description(), description);
+    QCOMPARE(int(failure.cause->found), found);
+    QCOMPARE(failure.cause->path, where);
 }
 
 void TestCreationRun::busyRunIsIgnored()

@@ -34,7 +34,8 @@ void TstErrorTrap::failedStepReportsAndGoesOn()
     QVERIFY(trap.step(100, [&] { ran << "100"; }));
     QVERIFY(!trap.step(102, [&] {
         ran << "102";
-        throw Platform::FsError::permissionDenied();
+        throw Platform::FsError(
+            {Platform::ErrorNumber::PermissionDenied, Platform::Found::PermissionDenied});
     }));
     QVERIFY(!trap.step(104, [&] { throw std::runtime_error("Overflow"); }));
     QVERIFY(trap.step(106, [&] { ran << "106"; }));
@@ -56,7 +57,10 @@ void TstErrorTrap::walkPrefix()
 {
     ScriptedWindowServices services;
     Core::ErrorTrap trap(services, "AddFolder.GetSubDirectories2016", "OrvikTitle2021/08/31");
-    trap.step(7, [] { throw Platform::FsError::accessError(); });
+    trap.step(7, [] {
+        throw Platform::FsError(
+            {Platform::ErrorNumber::PathFileAccessError, Platform::Found::Other});
+    });
     QCOMPARE(services.messageTexts().value(0).section("\r\r", 0, 0),
              QString("Path/File access error\r\nin OrvikTitle2021/08/31.AddFolder."
                      "GetSubDirectories2016 at line 7"));
@@ -67,7 +71,9 @@ void TstErrorTrap::testTakesTheNamedBranchOnFailure()
     enum class Step { TestSomething = 172 };
     ScriptedWindowServices services;
     Core::ErrorTrap trap(services, "Module.Procedure");
-    const auto fails = []() -> bool { throw Platform::FsError::pathNotFound(); };
+    const auto fails = []() -> bool {
+        throw Platform::FsError({Platform::ErrorNumber::PathNotFound, Platform::Found::Missing});
+    };
 
     // A test that runs answers for itself, whatever a failure would count as.
     QVERIFY(!trap.test(Step::TestSomething, Core::Failure::CountsAsYes, [] { return false; }));

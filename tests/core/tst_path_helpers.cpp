@@ -114,9 +114,11 @@ void TstPathHelpers::makeFolderTree()
 void TstPathHelpers::makeFolderTreeLongPartFails()
 {
     TestDrive drive;
-    QString failure;
+    std::optional<Platform::FsFailure> failure;
     Main::MakeFolderTree("C:\\p\\" + QString(300, u'n'), &failure);
-    QCOMPARE(failure, QStringLiteral("Path/File access error"));
+    QVERIFY(failure);
+    QCOMPARE(failure->description(), QStringLiteral("Path/File access error"));
+    QCOMPARE(failure->found, Platform::Found::NameTooLong);
     QVERIFY(!QFileInfo::exists(drive.hostRoot() + "/p"));
 }
 

@@ -9,7 +9,7 @@ std::vector<Core::RunFailure> failures(int count, const QString& stem, const QSt
 {
     std::vector<Core::RunFailure> out;
     for (int i = 1; i <= count; ++i)
-        out.push_back({stem + QString::number(i) + suffix, why});
+        out.push_back({stem + QString::number(i) + suffix, why, std::nullopt});
     return out;
 }
 

@@ -66,7 +66,7 @@ void guard(const QByteArray& content, const Fuzz::Scratch& scratch)
                 continue;
             const Platform::HostPath h =
                 Platform::toHostPath(path.left(at), Platform::PathPurpose::Create);
-            if (h.error == 0 && !scratch.contains(h.path))
+            if (!h.failure && !scratch.contains(h.path))
                 Fuzz::fail("a list line maps outside the scratch folder",
                            path + QLatin1String(" -> ") + QFile::decodeName(h.path));
         }

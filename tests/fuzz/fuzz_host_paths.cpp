@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray cwd = QFile::encodeName(scratch.cwd());
     for (const PathPurpose purpose : {PathPurpose::Probe, PathPurpose::Create}) {
         const Platform::HostPath h = Platform::toHostPath(path, purpose);
-        if (h.error != 0) {
+        if (h.failure) {
             if (!h.path.isEmpty())
                 Fuzz::fail("a failed translation still gave a path", path);
             continue;
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!back.startsWith(underHome ? QLatin1String("C:\\") : QLatin1String("Z:\\")))
             Fuzz::fail("fromHostPath chose the wrong drive", path + QLatin1String(" -> ") + back);
         const Platform::HostPath again = Platform::toHostPath(back, PathPurpose::Probe);
-        if (again.error != 0 || again.path != h.path)
+        if (again.failure || again.path != h.path)
             Fuzz::fail("the round trip changed the host path", path + QLatin1String(" -> ") + back +
                                                                    QLatin1String(" -> ") +
                                                                    QFile::decodeName(again.path));

@@ -104,10 +104,11 @@ void TstDriveLetters::toHost()
     MappedDrives drives(kDrives);
     const Platform::HostPath h = Platform::toHostPath(program, PathPurpose(purpose));
     if (host.isEmpty()) {
-        QCOMPARE(h.error, 76);
+        QVERIFY(h.failure);
+        QCOMPARE(h.failure->number, 76);
         QVERIFY(!Platform::isDriveRoot(program));
     } else {
-        QCOMPARE(h.error, 0);
+        QVERIFY(!h.failure);
         QCOMPARE(QFile::decodeName(h.path), drives.host(host));
     }
 }

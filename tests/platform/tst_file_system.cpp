@@ -6,12 +6,15 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Fs = Platform::Fs;
+using Platform::Found;
 
 namespace {
 int errorOf(const std::function<void()>& f)
@@ -45,6 +48,8 @@ private slots:
     void specialFilesAreNotOpened_data();
     void specialFilesAreNotOpened();
     void listedNamesKeepByteOrderMark();
+    void failureCauses_data();
+    void failureCauses();
 };
 
 // Setting up: C:\file is a file, C:\dir a folder.
@@ -310,6 +315,97 @@ void TstFileSystem::listedNamesKeepByteOrderMark()
     names.sort();
     QCOMPARE(names, (QStringList{"a.txt", bom + "a.txt", bom + "sub"}));
     QCOMPARE(Fs::readFile("C:\\" + bom + "a.txt"), QByteArray("2"));
+}
+
+// Each failure keeps what was found and where, beside the number the error
+// report shows. Setting up: C:\\file and C:\\dir\\inner are files, C:\\ro a
+// folder its owner may only read, holding a file of mode 000.
+void TstFileSystem::failureCauses_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("hostErrno");
+    QTest::addColumn<bool>("asUser"); // permissions bind only an ordinary user
+    const QString longName(256, u'n');
+    const auto row = [](const char* name, const char* operation, const QString& path, int number,
+                        Found found, const QString& where, int hostErrno, bool asUser = false) {
+        QTest::newRow(name) << QString::fromLatin1(operation) << path << number << int(found)
+                            << where << hostErrno << asUser;
+    };
+    row("create: file in the way", "create", "C:\\file\\new", 76, Found::FileInTheWay, "C:\\file",
+        ENOTDIR);
+    row("create: file in the way, levels up", "create", "C:\\dir\\inner\\a\\b", 76,
+        Found::FileInTheWay, "C:\\dir\\inner", ENOTDIR);
+    row("create: folder there", "create", "C:\\dir", 75, Found::AlreadyExists, "C:\\dir", EEXIST);
+    row("create: parent missing", "create", "C:\\nope\\new", 76, Found::Missing, "C:\\nope\\new",
+        ENOENT);
+    row("create: unmapped drive", "create", "R:\\x", 76, Found::DriveNotMapped, "R:\\", 0);
+    row("create: name not allowed", "create", "C:\\dir\\a?b\\c", 52, Found::NameNotAllowed,
+        "C:\\dir\\a?b", 0);
+    row("create: part over 255 bytes", "create", "C:\\dir\\" + longName + "\\sub", 75,
+        Found::NameTooLong, "C:\\dir\\" + longName, ENAMETOOLONG);
+    row("create: folder refuses", "create", "C:\\ro\\new", 70, Found::PermissionDenied, "C:\\ro",
+        EACCES, true);
+    row("read: missing", "read", "C:\\nope.txt", 53, Found::Missing, "C:\\nope.txt", ENOENT);
+    row("read: folder missing", "read", "C:\\nope\\a.txt", 76, Found::Missing, "C:\\nope\\a.txt",
+        ENOENT);
+    row("read: a folder", "read", "C:\\dir", 75, Found::IsAFolder, "C:\\dir", 0);
+    row("read: a pipe", "read", "C:\\fifo", 75, Found::NotARegularFile, "C:\\fifo", 0);
+    row("read: file in the way", "read", "C:\\file\\a.txt", 76, Found::FileInTheWay,
+        "C:\\file\\a.txt", ENOTDIR);
+    row("read: name over 255 bytes", "read", "C:\\" + longName, 76, Found::NameTooLong,
+        "C:\\" + longName, ENAMETOOLONG);
+    row("read: no permission", "read", "C:\\ro\\secret", 70, Found::PermissionDenied,
+        "C:\\ro\\secret", EACCES, true);
+    row("list: a file", "list", "C:\\file", 76, Found::FileInTheWay, "C:\\file", ENOTDIR);
+    row("list: missing", "list", "C:\\nope", 76, Found::Missing, "C:\\nope", ENOENT);
+    row("attributes: missing", "attributes", "C:\\dir\\nope", 76, Found::Missing, "C:\\dir\\nope",
+        ENOENT);
+}
+
+void TstFileSystem::failureCauses()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, path);
+    QFETCH(int, number);
+    QFETCH(int, found);
+    QFETCH(QString, where);
+    QFETCH(int, hostErrno);
+    QFETCH(bool, asUser);
+    if (asUser && ::geteuid() == 0)
+        QSKIP("root passes every permission check");
+    TestDrive drive;
+    drive.writeFile("file", "x");
+    drive.writeFile("dir/inner", "x");
+    QCOMPARE(::mkfifo(QFile::encodeName(drive.host("fifo")).constData(), 0600), 0);
+    drive.writeFile("ro/secret", "x");
+    QVERIFY(QFile::setPermissions(drive.host("ro/secret"), QFile::Permissions()));
+    QCOMPARE(::chmod(QFile::encodeName(drive.host("ro")).constData(), 0555), 0);
+    const auto writable =
+        qScopeGuard([&] { ::chmod(QFile::encodeName(drive.host("ro")).constData(), 0755); });
+
+    std::optional<Platform::FsFailure> failure;
+    try {
+        if (operation == "create")
+            Fs::createFolder(path);
+        else if (operation == "read")
+            Fs::readFile(path);
+        else if (operation == "list")
+            Fs::listFolder(path);
+        else
+            Fs::attributes(path);
+    } catch (const Platform::FsError& e) {
+        failure = e.failure();
+        QCOMPARE(e.description(), failure->description());
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->number, number);
+    QCOMPARE(int(failure->found), found);
+    QCOMPARE(failure->path, where);
+    QCOMPARE(failure->hostErrno, hostErrno);
 }
 
 QTEST_GUILESS_MAIN(TstFileSystem)

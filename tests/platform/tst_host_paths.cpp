@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+using Platform::Found;
 using Platform::PathPurpose;
 
 class TstHostPaths : public QObject {
@@ -50,8 +51,8 @@ int childMain(const char* programPath, bool create)
     } catch (const Platform::FsError& e) {
         created = e.number();
     }
-    const QByteArray out =
-        QByteArray::number(h.error) + ' ' + h.path + '|' + QByteArray::number(created);
+    const QByteArray out = QByteArray::number(h.failure ? h.failure->number : 0) + ' ' + h.path +
+                           '|' + QByteArray::number(created);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
 }
@@ -93,28 +94,43 @@ void TstHostPaths::toHost()
     TestDrive drive;
     host.replace(QLatin1String("~"), drive.hostRoot());
     const Platform::HostPath h = Platform::toHostPath(program, PathPurpose(purpose));
-    QCOMPARE(h.error, 0);
+    QVERIFY(!h.failure);
     QCOMPARE(QFile::decodeName(h.path), host);
 }
 
+// What was found is kept with the number, and where: the drive, or the path
+// up to the name the host cannot hold. Thrown, it is the same failure.
 void TstHostPaths::failures_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<int>("purpose");
     QTest::addColumn<int>("error");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("where");
     const int probe = int(PathPurpose::Probe);
     const int create = int(PathPurpose::Create);
-    QTest::newRow("empty") << "" << probe << 76;
-    QTest::newRow("missing drive") << "Q:\\x" << probe << 76;
-    QTest::newRow("missing drive create") << "D:\\x" << create << 76;
-    QTest::newRow("UNC") << "\\\\server\\share\\x" << probe << 68;
-    QTest::newRow("UNC create") << "\\\\server\\share" << create << 68;
-    QTest::newRow("star") << "C:\\a*b" << create << 52;
-    QTest::newRow("bar in parent") << "C:\\a|b\\c" << create << 52;
-    QTest::newRow("colon inside") << "C:\\a:b" << create << 52;
-    QTest::newRow("control character") << QString("C:\\a") + QChar(9) + "b" << create << 52;
-    QTest::newRow("quote") << "C:\\\"a\"" << create << 52;
-    QTest::newRow("NUL probe") << QString("C:\\a") + QChar(0) + "/etc" << probe << 52;
+    const int empty = int(Found::EmptyPath);
+    const int unmapped = int(Found::DriveNotMapped);
+    const int network = int(Found::NetworkPath);
+    const int badName = int(Found::NameNotAllowed);
+    QTest::newRow("empty") << "" << probe << 76 << empty << "";
+    QTest::newRow("missing drive") << "Q:\\x" << probe << 76 << unmapped << "Q:\\";
+    QTest::newRow("missing drive create") << "D:\\x" << create << 76 << unmapped << "D:\\";
+    QTest::newRow("missing drive, lower case") << "q:x" << probe << 76 << unmapped << "Q:\\";
+    QTest::newRow("UNC") << "\\\\server\\share\\x" << probe << 68 << network
+                         << "\\\\server\\share\\x";
+    QTest::newRow("UNC create") << "\\\\server\\share" << create << 68 << network
+                                << "\\\\server\\share";
+    QTest::newRow("star") << "C:\\a*b" << create << 52 << badName << "C:\\a*b";
+    QTest::newRow("bar in parent") << "C:\\a|b\\c" << create << 52 << badName << "C:\\a|b";
+    QTest::newRow("deep, forward slashes")
+        << "C:/x/a?b/c" << create << 52 << badName << "C:\\x\\a?b";
+    QTest::newRow("colon inside") << "C:\\a:b" << create << 52 << badName << "C:\\a:b";
+    QTest::newRow("control character") << QString("C:\\a") + QChar(9) + "b" << create << 52
+                                       << badName << QString("C:\\a") + QChar(9) + "b";
+    QTest::newRow("quote") << "C:\\\"a\"" << create << 52 << badName << "C:\\\"a\"";
+    QTest::newRow("NUL probe") << QString("C:\\a") + QChar(0) + "/etc" << probe << 52 << badName
+                               << QString("C:\\a") + QChar(0);
 }
 
 void TstHostPaths::failures()
@@ -122,13 +138,20 @@ void TstHostPaths::failures()
     QFETCH(QString, program);
     QFETCH(int, purpose);
     QFETCH(int, error);
+    QFETCH(int, found);
+    QFETCH(QString, where);
     TestDrive drive;
-    QCOMPARE(Platform::toHostPath(program, PathPurpose(purpose)).error, error);
+    const Platform::HostPath h = Platform::toHostPath(program, PathPurpose(purpose));
+    QVERIFY(h.failure);
+    QCOMPARE(h.failure->number, error);
+    QCOMPARE(int(h.failure->found), found);
+    QCOMPARE(h.failure->path, where);
+    QCOMPARE(h.failure->hostErrno, 0);
     try {
         Platform::hostPathOrThrow(program, PathPurpose(purpose));
         QFAIL("no exception");
     } catch (const Platform::FsError& e) {
-        QCOMPARE(e.number(), error);
+        QVERIFY(e.failure() == *h.failure);
     }
 }
 
@@ -291,7 +314,11 @@ void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
         QVERIFY(!QFile::exists(gone));
     }
     QVERIFY(!Platform::isDriveRoot(QStringLiteral("C:\\")));
-    QCOMPARE(Platform::toHostPath(QStringLiteral("C:\\"), PathPurpose::Probe).error, 76);
+    const Platform::HostPath root = Platform::toHostPath(QStringLiteral("C:\\"));
+    QVERIFY(root.failure);
+    QCOMPARE(root.failure->number, 76);
+    QCOMPARE(root.failure->found, Found::DriveFolderMissing);
+    QCOMPARE(root.failure->path, QStringLiteral("C:\\"));
 }
 
 void TstHostPaths::relativeWithoutCurrentDirectory()
@@ -305,9 +332,12 @@ void TstHostPaths::relativeWithoutCurrentDirectory()
     const auto create = Platform::toHostPath("rel", PathPurpose::Create);
     const QString back = Platform::fromHostPath("rel/x");
     QDir::setCurrent(old);
-    QCOMPARE(probe.error, 76);
+    QVERIFY(probe.failure && create.failure);
+    QCOMPARE(probe.failure->number, 76);
+    QCOMPARE(probe.failure->found, Found::NoCurrentFolder);
     QVERIFY(probe.path.isEmpty());
-    QCOMPARE(create.error, 76);
+    QCOMPARE(create.failure->number, 76);
+    QCOMPARE(create.failure->found, Found::NoCurrentFolder);
     QCOMPARE(back, QString());
 }
 

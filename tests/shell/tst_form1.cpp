@@ -362,7 +362,8 @@ void TestForm1::skinThatCannotBeLoaded()
     // The engine refuses the file as it starts loading it.
     f.skin->onCall = [](const RecordingSkinEngine::Call& c) {
         if (c.id == RecordingSkinEngine::LoadSkinId)
-            throw Platform::FsError::permissionDenied();
+            throw Platform::FsError(
+                {Platform::ErrorNumber::PermissionDenied, Platform::Found::PermissionDenied});
     };
 
     f.form->Form_Load();
