@@ -41,7 +41,7 @@ constexpr int kStepCopyAppend = 138;
 bool isProtected(int attributes, const QString& folder)
 {
     return (attributes == kProtectedFolder || attributes == kProtectedLink) &&
-           !Platform::isDriveRoot(folder);
+           !Platform::isDriveRoot(Platform::environment(), folder);
 }
 
 bool sameCharacter(QChar a, QChar b)
@@ -61,7 +61,7 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
     const qsizetype nul = chosen.indexOf(QChar(0));
     if (nul >= 0)
         chosen.truncate(nul);
-    if (chosen.endsWith(u'\\') && !Platform::isDriveRoot(chosen))
+    if (chosen.endsWith(u'\\') && !Platform::isDriveRoot(Platform::environment(), chosen))
         chosen.chop(1);
     return chosen;
 }

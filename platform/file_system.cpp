@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "platform/environment.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
 #include "platform/large_block.h"
@@ -53,7 +54,7 @@ void createFolder(const QString& path)
 
 FolderLevels::FolderLevels(const QString& path) : m_program(path)
 {
-    HostPath h = toHostPath(path, PathPurpose::Create);
+    HostPath h = toHostPath(environment(), path, PathPurpose::Create);
     m_host = std::move(h.path);
     m_error = h.error;
     m_isRoot = h.isRoot;
@@ -98,7 +99,7 @@ std::optional<FsError> FolderLevels::attempt(qsizetype level)
 {
     if (m_error != 0) {
         try {
-            hostPathOrThrow(m_program, PathPurpose::Create);
+            hostPathOrThrow(environment(), m_program, PathPurpose::Create);
         } catch (const FsError& e) {
             return e; // the translation's failure
         }
@@ -170,7 +171,7 @@ int hostAttributes(const QByteArray& host, int& err)
 int attributes(const QString& path)
 {
     int err = 0;
-    const int attr = hostAttributes(hostPathOrThrow(path), err);
+    const int attr = hostAttributes(hostPathOrThrow(environment(), path), err);
     if (err != 0)
         throw FsError::fromErrno(err, false);
     return attr;
@@ -178,7 +179,7 @@ int attributes(const QString& path)
 
 std::optional<int> probeAttributes(const QString& path)
 {
-    const HostPath h = toHostPath(path);
+    const HostPath h = toHostPath(environment(), path);
     if (h.error != 0)
         return std::nullopt;
     int err = 0;
@@ -190,7 +191,7 @@ std::optional<int> probeAttributes(const QString& path)
 
 QDateTime lastModified(const QString& path)
 {
-    const QByteArray host = hostPathOrThrow(path);
+    const QByteArray host = hostPathOrThrow(environment(), path);
     struct stat st {};
     if (::stat(host.constData(), &st) != 0)
         throw FsError::fromErrno(errno, false);
@@ -202,7 +203,7 @@ namespace {
 // Opens a regular file for reading; the descriptor and the file's size.
 int openRegularFile(const QString& path, qsizetype& size)
 {
-    const QByteArray host = hostPathOrThrow(path);
+    const QByteArray host = hostPathOrThrow(environment(), path);
     // Opening a device or a pipe can have effects of its own (or wait), so
     // the type is known before anything is opened.
     struct stat before {};
@@ -272,7 +273,7 @@ std::vector<DirEntry> listFolder(const QString& path, Listing listing)
 {
     const bool foldersOnly = listing == Listing::FoldersOnly;
     const bool filesOnly = listing == Listing::FilesOnly;
-    const QByteArray host = hostPathOrThrow(path);
+    const QByteArray host = hostPathOrThrow(environment(), path);
     // The folder's entries are read in large blocks straight from the
     // kernel: a walk lists every folder of a tree, and opendir() would add a
     // status call and a heap block to each.
@@ -358,7 +359,7 @@ namespace {
 // cannot be looked at.
 mode_t fileType(const QString& path)
 {
-    const HostPath h = toHostPath(path);
+    const HostPath h = toHostPath(environment(), path);
     struct stat st {};
     if (h.error != 0 || ::stat(h.path.constData(), &st) != 0)
         return 0;
@@ -368,7 +369,7 @@ mode_t fileType(const QString& path)
 
 FolderId folderId(const QString& path)
 {
-    const HostPath h = toHostPath(path);
+    const HostPath h = toHostPath(environment(), path);
     struct stat st {};
     if (h.error != 0 || ::stat(h.path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
