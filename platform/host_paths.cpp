@@ -78,31 +78,39 @@ Start startOf(const Environment& env, const QString& p)
 }
 
 // The names below the start, `.` and `..` resolved on the text, so they never
-// climb above it; for creation refused or trimmed as Windows does. Returns
-// the FsError number, or 0.
-int resolveNames(QStringView rest, bool create, QStringList& names, bool& renamed)
+// climb above it; for creation refused or trimmed as Windows does.
+struct Names {
+    QStringList names;
+    int error = 0;        // the FsError number when a name is refused
+    bool renamed = false; // a name lost trailing spaces or dots, or was dropped
+};
+
+Names resolveNames(QStringView rest, bool create)
 {
+    Names out;
     for (QStringView seg : rest.split(u'\\', Qt::SkipEmptyParts)) {
         if (seg == u".")
             continue;
         if (seg == u"..") {
-            if (!names.isEmpty())
-                names.removeLast();
+            if (!out.names.isEmpty())
+                out.names.removeLast();
             continue;
         }
         QString name = seg.toString();
         if (create) {
-            if (std::any_of(name.cbegin(), name.cend(), isInvalidNameChar))
-                return ErrorNumber::BadFileName;
+            if (std::any_of(name.cbegin(), name.cend(), isInvalidNameChar)) {
+                out.error = ErrorNumber::BadFileName;
+                return out;
+            }
             const qsizetype size = name.size();
             name = stripTrailingSpacesAndDots(name);
-            renamed = renamed || name.size() != size;
+            out.renamed = out.renamed || name.size() != size;
             if (name.isEmpty())
                 continue;
         }
-        names.append(name);
+        out.names.append(name);
     }
-    return 0;
+    return out;
 }
 
 QString joined(const QString& base, const QStringList& names)
@@ -163,10 +171,12 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.error = ErrorNumber::PathNotFound;
         return result;
     }
-    QStringList names;
-    result.error = resolveNames(start.rest, purpose == PathPurpose::Create, names, result.renamed);
+    const Names resolved = resolveNames(start.rest, purpose == PathPurpose::Create);
+    result.error = resolved.error;
+    result.renamed = resolved.renamed;
     if (result.error != 0)
         return result;
+    const QStringList& names = resolved.names;
 
     result.isRoot = !start.relative && names.isEmpty();
     // A drive whose folder is missing is a missing drive: its root is never
