@@ -2,8 +2,11 @@
 
 #include "app/create_command.h"
 #include "app/exit_status.h"
+#include "platform/environment.h"
 
 #include <QIODevice>
+
+#include <memory>
 
 namespace App {
 
@@ -17,7 +20,10 @@ int runConsole(const CommandLine& commandLine, QIODevice& out, QIODevice& err, b
         out.write(versionText().toUtf8());
         return kExitDone;
     case CommandLine::Mode::Create:
-        return runCreateCommand(commandLine.files, out, err, errIsTerminal);
+        // Home, current folder and drive table, read once at start.
+        return runCreateCommand(
+            std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
+            commandLine.files, out, err, errIsTerminal);
     case CommandLine::Mode::UsageError:
     case CommandLine::Mode::Window:
         break;

@@ -5,6 +5,7 @@
 #include "core/creation_run.h"
 #include "core/drive_map_report.h"
 #include "platform/console_window_services.h"
+#include "platform/environment.h"
 #include "platform/host_paths.h"
 
 #include <QFileInfo>
@@ -23,21 +24,23 @@ constexpr char16_t kHelpLocation[] = u"Form1.PushButton1_Click";
 
 } // namespace
 
-int runCreateCommand(const QStringList& hostFiles, QIODevice& out, QIODevice& err,
-                     bool showProgress)
+int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QStringList& hostFiles,
+                     QIODevice& out, QIODevice& err, bool showProgress)
 {
+    // Before the run starts any thread.
+    Platform::installEnvironment(env);
     // A name that cannot be expressed stays in the run as "", so the run
     // reports it as a list file it could not read.
     std::vector<QString> entries;
     entries.reserve(size_t(hostFiles.size()));
     for (const QString& file : hostFiles)
-        entries.push_back(Platform::fromHostPath(QFileInfo(file).absoluteFilePath()));
+        entries.push_back(Platform::fromHostPath(*env, QFileInfo(file).absoluteFilePath()));
 
     Platform::ConsoleWindowServices services(out);
     ProgressLine progress(err, showProgress);
     services.setBeforeOutput([&] { progress.clear(); });
     // Said as a plain box: a mapping the lists never use does not fail the run.
-    const QString driveMap = Core::driveMapReport();
+    const QString driveMap = Core::driveMapReport(env->drives());
     if (!driveMap.isEmpty())
         services.messageBox(driveMap, Platform::WindowServices::Buttons::Ok,
                             Platform::WindowServices::Icon::None, QString());

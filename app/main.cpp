@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/console_run.h"
 #include "app/window_files.h"
+#include "platform/environment.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -31,6 +33,11 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     App::setApplicationIdentity();
+    // Home, current folder and drive table, read once before any thread of
+    // the program starts; every path of this run translates with them.
+    const auto env =
+        std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess());
+    Platform::installEnvironment(env);
     QGuiApplication::setDesktopFileName(QStringLiteral(BRIMWELL_APP_ID));
     Platform::QtWindowServices services;
     // Closing the window ends the process at once, even from inside a
@@ -38,6 +45,7 @@ int main(int argc, char** argv)
     Form1 window(services, {}, [] { std::_Exit(0); });
     window.Form_Load();
     window.show();
-    App::addAsDropped(App::listFilesToAdd(commandLine.files, err), *window.inputList(), services);
+    App::addAsDropped(App::listFilesToAdd(*env, commandLine.files, err), *window.inputList(),
+                      services);
     return app.exec();
 }

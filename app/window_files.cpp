@@ -10,11 +10,12 @@
 
 namespace App {
 
-QStringList listFilesToAdd(const QStringList& hostFiles, QIODevice& err)
+QStringList listFilesToAdd(const Platform::Environment& env, const QStringList& hostFiles,
+                           QIODevice& err)
 {
     QStringList paths;
     for (const QString& file : hostFiles) {
-        const QString path = Platform::fromHostPath(QFileInfo(file).absoluteFilePath());
+        const QString path = Platform::fromHostPath(env, QFileInfo(file).absoluteFilePath());
         QString why;
         if (path.isEmpty())
             why = QStringLiteral("its name cannot be used");

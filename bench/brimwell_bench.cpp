@@ -4,6 +4,7 @@
 // runs the reference tools itself and compares.
 //
 // Drive C: is $HOME, so the script points HOME at its temporary folder.
+// The environment is read once at start, as the program does.
 
 #include "core/creation_run.h"
 #include "core/error_trap.h"
@@ -11,6 +12,7 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
+#include "platform/environment.h"
 #include "platform/host_paths.h"
 #include "platform/ordered_calls.h"
 #include "platform/ui/qt_window_services.h"
@@ -31,6 +33,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <malloc.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +76,7 @@ int genCreate(const QString& listFolder, const QString& hostListFile, const QStr
               int lines)
 {
     QDir().mkpath(listFolder);
-    const QString home = Platform::homeFolder();
+    const QString home = Platform::homeFolder(Platform::environment());
     QByteArray host;
     for (int f = 0; f < files; ++f) {
         QByteArray text;
@@ -167,7 +170,8 @@ int timeCreate(const QString& listFolder)
     const QStringList names =
         QDir(listFolder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString& name : names)
-        entries.push_back(Platform::fromHostPath(listFolder + u'/' + name));
+        entries.push_back(
+            Platform::fromHostPath(Platform::environment(), listFolder + u'/' + name));
     if (entries.empty())
         fail(QStringLiteral("no list files in %1").arg(listFolder));
 
@@ -184,7 +188,7 @@ int timeCreate(const QString& listFolder)
 
 int timeRead(const QString& hostPath)
 {
-    const QString path = Platform::fromHostPath(hostPath);
+    const QString path = Platform::fromHostPath(Platform::environment(), hostPath);
     const auto start = Clock::now();
     const RFTSFSO::ListFileLines file = RFTSFSO::ReadLines(path);
     const double seconds = secondsSince(start);
@@ -202,7 +206,7 @@ int timeAddAll(const QString& hostFolder, const QString& extension)
     services.onProcessEvents = [&] { windowServices.processEvents(); };
     InputList::Model list;
     Core::ErrorTrap trap(services, ReportAt::kAddAll);
-    const QString folder = Platform::fromHostPath(hostFolder);
+    const QString folder = Platform::fromHostPath(Platform::environment(), hostFolder);
     const auto start = Clock::now();
     InputList::addFolderTree(folder, extension, list, services, trap, [](bool) {});
     const double seconds = secondsSince(start);
@@ -256,12 +260,19 @@ int timeListView(int count)
     return 0;
 }
 
+void installProcessEnvironment()
+{
+    Platform::installEnvironment(
+        std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()));
+}
+
 // From the moment the script started the process (its wall-clock time, in
 // seconds) until the main window has been loaded, shown and painted.
 int timeStartup(int argc, char** argv)
 {
     const double launched = std::strtod(argv[2], nullptr);
     QApplication app(argc, argv);
+    installProcessEnvironment();
     Platform::ScriptedWindowServices services;
     Platform::QtWindowServices windowServices;
     services.onProcessEvents = [&] { windowServices.processEvents(); };
@@ -302,6 +313,7 @@ int main(int argc, char** argv)
         return timeStartup(argc, argv);
 
     QApplication app(argc, argv);
+    installProcessEnvironment();
     // How many calls are in flight, to compare widths on the same data.
     if (qEnvironmentVariableIsSet("BRIMWELL_CALL_WIDTH"))
         Platform::setCallWidth(qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));

@@ -1,12 +1,10 @@
 #include "core/drive_map_report.h"
 
-#include "platform/drive_map.h"
-
 namespace Core {
 
-QString driveMapReport()
+QString driveMapReport(const Platform::DriveMap& drives)
 {
-    const QList<Platform::DriveMapProblem> problems = Platform::driveMapProblemDetails();
+    const QList<Platform::DriveMapProblem>& problems = drives.problems;
     if (problems.isEmpty())
         return QString();
     QString text = QStringLiteral("These entries of [Drives] in Quillfen.ini name no usable "

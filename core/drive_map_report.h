@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/drive_map.h"
+
 #include <QString>
 
 namespace Core {
 
 // What start-up tells the user about [Drives] entries that name no usable
 // folder: one line per key with its value and what is wrong, "" when every
-// mapping is usable. Reading it loads the drive table if nothing has yet.
-QString driveMapReport();
+// mapping is usable.
+QString driveMapReport(const Platform::DriveMap& drives);
 
 } // namespace Core

@@ -42,7 +42,7 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
     const qsizetype nul = chosen.indexOf(QChar(0));
     if (nul >= 0)
         chosen.truncate(nul);
-    if (chosen.endsWith(u'\\') && !Platform::isDriveRoot(chosen))
+    if (chosen.endsWith(u'\\') && !Platform::isDriveRoot(Platform::environment(), chosen))
         chosen.chop(1);
     return chosen;
 }

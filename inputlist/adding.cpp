@@ -4,6 +4,7 @@
 #include "core/path_helpers.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
 #include "platform/ordered_calls.h"
@@ -158,25 +159,29 @@ void addAllInFolder(Model& list, WindowServices& services, QWidget* owner,
         extension = services.inputBox(
             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                            "files, doc for all doc files, etc.)"),
-            Platform::GetSetting(kApp, kSection, QStringLiteral("Extension"),
-                                 QStringLiteral("txt")));
+            Platform::GetSetting(Platform::environment().user(), kApp, kSection,
+                                 QStringLiteral("Extension"), QStringLiteral("txt")));
     });
     trap.step(Step::SaveExtension, [&] {
         if (!extension.isEmpty())
-            Platform::SaveSetting(kApp, kSection, QStringLiteral("Extension"), extension);
+            Platform::SaveSetting(Platform::environment().user(), kApp, kSection,
+                                  QStringLiteral("Extension"), extension);
     });
     if (extension.isEmpty())
         return;
     trap.step(Step::BrowseForFolder, [&] {
         folder = AddFolder::BrowseForFolder(
             owner, QStringLiteral("Please select folder:"),
-            Platform::GetSetting(kApp, kSection, QStringLiteral("LastFolder"), QString()),
+            Platform::GetSetting(Platform::environment().user(), kApp, kSection,
+                                 QStringLiteral("LastFolder"), QString()),
             services);
     });
     if (folder.isEmpty())
         return;
-    trap.step(Step::SaveFolder,
-              [&] { Platform::SaveSetting(kApp, kSection, QStringLiteral("LastFolder"), folder); });
+    trap.step(Step::SaveFolder, [&] {
+        Platform::SaveSetting(Platform::environment().user(), kApp, kSection,
+                              QStringLiteral("LastFolder"), folder);
+    });
     addFolderTree(folder, extension, list, services, trap, setBusy);
 }
 
@@ -211,7 +216,7 @@ QStringList droppedPaths(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QString path = Platform::fromHostPath(url.toLocalFile());
+        const QString path = Platform::fromHostPath(Platform::environment(), url.toLocalFile());
         if (!path.isEmpty())
             paths << path;
     }

@@ -14,11 +14,6 @@ namespace {
 
 const QString kDrivesSection = QStringLiteral("Drives");
 
-struct DriveMap {
-    std::array<std::optional<QString>, 26> folders;
-    QList<DriveMapProblem> problems;
-};
-
 // Why a mapping names no usable folder, or "" when it does.
 QString folderProblem(const QString& value, const QString& folder)
 {
@@ -43,11 +38,13 @@ void addProblem(QList<DriveMapProblem>& problems, const QString& key, const QStr
     problems.append({key, value, reason});
 }
 
-DriveMap readDriveMap()
+} // namespace
+
+DriveMap readDriveMap(const UserFolders& user)
 {
     DriveMap map;
     for (const auto& [key, value] :
-         GetAllSettings(QString::fromUtf16(kSettingsApp), kDrivesSection)) {
+         GetAllSettings(user, QString::fromUtf16(kSettingsApp), kDrivesSection)) {
         const QChar k = key.size() == 1 ? key[0].toUpper() : QChar();
         if (k < u'A' || k > u'Z') {
             addProblem(map.problems, key, value, QStringLiteral("not a single drive letter"));
@@ -68,37 +65,19 @@ DriveMap readDriveMap()
     return map;
 }
 
-DriveMap& driveMap()
-{
-    static DriveMap map = readDriveMap();
-    return map;
-}
-
-} // namespace
-
-std::optional<QString> mappedDriveFolder(char16_t letter)
+std::optional<QString> DriveMap::mappedFolder(char16_t letter) const
 {
     if (letter < u'A' || letter > u'Z')
         return std::nullopt;
-    return driveMap().folders[size_t(letter - u'A')];
+    return folders[size_t(letter - u'A')];
 }
 
-void reloadDriveMap()
-{
-    driveMap() = readDriveMap();
-}
-
-QStringList driveMapProblems()
+QStringList DriveMap::problemKeys() const
 {
     QStringList keys;
-    for (const DriveMapProblem& p : driveMap().problems)
+    for (const DriveMapProblem& p : problems)
         keys.append(p.key);
     return keys;
-}
-
-QList<DriveMapProblem> driveMapProblemDetails()
-{
-    return driveMap().problems;
 }
 
 } // namespace Platform

@@ -1,22 +1,18 @@
 #pragma once
 
+#include "platform/user_folders.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 // Drive letters mapped to host folders in the settings group [Drives]
-// (S=/mnt/share), in the same store as the program's other settings. The
-// table is read once, at the first path translation, and only read.
+// (S=/mnt/share), in the same store as the program's other settings. Read
+// once, when the program's environment is built, and only read.
 namespace Platform {
-
-// The host folder a letter is mapped to: nullopt when the letter is not
-// mapped, "" when its mapping cannot name a folder (empty or relative), so
-// the letter is a missing drive. `letter` is an upper-case A-Z.
-std::optional<QString> mappedDriveFolder(char16_t letter);
-
-// Reads the table again from the store where the environment points now.
-void reloadDriveMap();
 
 // A key of [Drives] that names no usable folder, with its value and what is
 // wrong with it ("empty", "not an absolute path", ...).
@@ -26,10 +22,24 @@ struct DriveMapProblem {
     QString reason;
 };
 
-// The keys of [Drives] that name no usable folder (not a single letter,
-// empty, relative, missing or not a folder), as read by the last load.
-QStringList driveMapProblems();
-// The same, as the store lists them, each with its value and reason.
-QList<DriveMapProblem> driveMapProblemDetails();
+struct DriveMap {
+    // Per letter A-Z: nullopt when the letter is not mapped, "" when its
+    // mapping cannot name a folder (empty or relative), so the letter is a
+    // missing drive.
+    std::array<std::optional<QString>, 26> folders;
+    // The keys that name no usable folder (not a single letter, empty,
+    // relative, missing or not a folder), as the store lists them.
+    QList<DriveMapProblem> problems;
+
+    // The host folder a letter is mapped to, as in `folders`; nullopt for
+    // anything but an upper-case A-Z.
+    std::optional<QString> mappedFolder(char16_t letter) const;
+    // The keys of `problems`.
+    QStringList problemKeys() const;
+};
+
+// The table in the settings store of these user folders; empty when there is
+// no store.
+DriveMap readDriveMap(const UserFolders& user);
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "platform/environment.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
 #include "platform/large_block.h"
@@ -53,7 +54,7 @@ void createFolder(const QString& path)
 
 FolderLevels::FolderLevels(const QString& path) : m_program(path)
 {
-    HostPath h = toHostPath(path, PathPurpose::Create);
+    HostPath h = toHostPath(environment(), path, PathPurpose::Create);
     m_host = std::move(h.path);
     m_failure = std::move(h.failure);
     m_isRoot = h.isRoot;
@@ -227,7 +228,7 @@ int hostAttributes(const QByteArray& host, int& err)
 int attributes(const QString& path)
 {
     int err = 0;
-    const int attr = hostAttributes(hostPathOrThrow(path), err);
+    const int attr = hostAttributes(hostPathOrThrow(environment(), path), err);
     if (err != 0)
         throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, err, path));
     return attr;
@@ -235,7 +236,7 @@ int attributes(const QString& path)
 
 std::optional<int> probeAttributes(const QString& path)
 {
-    const HostPath h = toHostPath(path);
+    const HostPath h = toHostPath(environment(), path);
     if (h.failure)
         return std::nullopt;
     int err = 0;
@@ -247,7 +248,7 @@ std::optional<int> probeAttributes(const QString& path)
 
 QDateTime lastModified(const QString& path)
 {
-    const QByteArray host = hostPathOrThrow(path);
+    const QByteArray host = hostPathOrThrow(environment(), path);
     struct stat st {};
     if (::stat(host.constData(), &st) != 0)
         throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, errno, path));
@@ -266,7 +267,7 @@ FsError notRegularFile(mode_t mode, const QString& path)
 // Opens a regular file for reading; the descriptor and the file's size.
 int openRegularFile(const QString& path, qsizetype& size)
 {
-    const QByteArray host = hostPathOrThrow(path);
+    const QByteArray host = hostPathOrThrow(environment(), path);
     // Opening a device or a pipe can have effects of its own (or wait), so
     // the type is known before anything is opened.
     struct stat before {};
@@ -343,7 +344,7 @@ struct Keyed {
 // Opens a folder for listing.
 int openFolder(const QString& path)
 {
-    const QByteArray host = hostPathOrThrow(path);
+    const QByteArray host = hostPathOrThrow(environment(), path);
     const int dfd = ::open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         throw FsError(FsFailure::fromErrno(FsOperation::FolderPath, errno, path));
@@ -445,7 +446,7 @@ namespace {
 // cannot be looked at.
 mode_t fileType(const QString& path)
 {
-    const HostPath h = toHostPath(path);
+    const HostPath h = toHostPath(environment(), path);
     struct stat st {};
     if (h.failure || ::stat(h.path.constData(), &st) != 0)
         return 0;
@@ -455,7 +456,7 @@ mode_t fileType(const QString& path)
 
 FolderId folderId(const QString& path)
 {
-    const HostPath h = toHostPath(path);
+    const HostPath h = toHostPath(environment(), path);
     struct stat st {};
     if (h.failure || ::stat(h.path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};

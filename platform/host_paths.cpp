@@ -1,19 +1,13 @@
 #include "platform/host_paths.h"
 
-#include "platform/drive_map.h"
 #include "platform/fs_error.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QStringList>
 
-#include <cerrno>
-#include <optional>
-#include <pwd.h>
+#include <algorithm>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace Platform {
 
@@ -47,54 +41,10 @@ QString stripTrailingSpacesAndDots(const QString& name)
     return name.left(n);
 }
 
-// nullopt when the current directory has been removed (or cannot be named).
-std::optional<QString> currentDirectory()
+bool isFolderOnHost(const QString& folder)
 {
-    QByteArray buf(4096, '\0');
-    while (::getcwd(buf.data(), size_t(buf.size())) == nullptr) {
-        if (errno != ERANGE)
-            return std::nullopt;
-        buf.resize(buf.size() * 2);
-    }
-    return decodeHostName(buf.constData());
-}
-
-QString withoutTrailingSlashes(QString folder)
-{
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    return folder;
-}
-
-// The user's own home: $HOME, or the password database's when HOME is unset
-// or empty (QDir::homePath() would give "/" there). "" when there is none.
-QString userHome()
-{
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) {
-        // The reentrant form: paths are translated on worker threads too.
-        passwd entry{};
-        passwd* pw = nullptr;
-        std::vector<char> buffer(16384);
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &pw) == 0 && pw &&
-            pw->pw_dir)
-            home = decodeHostName(pw->pw_dir);
-    }
-    if (!home.startsWith(u'/'))
-        return QString();
-    return withoutTrailingSlashes(home);
-}
-
-// The host folder a drive letter stands for; "" for a missing drive.
-QString driveFolder(char16_t drive)
-{
-    if (const std::optional<QString> mapped = mappedDriveFolder(drive))
-        return *mapped;
-    if (drive == u'C')
-        return userHome();
-    if (drive == u'Z')
-        return QStringLiteral("/");
-    return QString();
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The root of the drive a path (with backslashes) is on, as S:\; a path
@@ -124,168 +74,188 @@ FsFailure nameNotAllowed(const QString& p, qsizetype at)
     return {ErrorNumber::BadFileName, Found::NameNotAllowed, end < 0 ? p : p.left(end)};
 }
 
-bool isFolderOnHost(const QString& folder)
+// What the text alone rules out (`p` with "/" already made "\").
+std::optional<FsFailure> textFailure(const QString& p)
 {
-    struct stat st {};
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (const qsizetype nul = p.indexOf(QChar(0)); nul >= 0)
+        return nameNotAllowed(p, nul);
+    if (p.isEmpty())
+        return FsFailure{ErrorNumber::PathNotFound, Found::EmptyPath};
+    if (p.startsWith(QLatin1String("\\\\")))
+        return FsFailure{ErrorNumber::DeviceUnavailable, Found::NetworkPath, p};
+    return std::nullopt;
 }
 
-} // namespace
-
-QString decodeHostName(const QByteArray& name)
-{
-    // QFile::decodeName drops a leading byte-order mark; a host name keeps it.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder(name);
-}
-
-QString homeFolder()
-{
-    return driveFolder(u'C');
-}
-
-QString userHomeFolder()
-{
-    return userHome();
-}
-
-HostPath toHostPath(const QString& programPath, PathPurpose purpose)
-{
-    HostPath result;
-    const bool create = purpose == PathPurpose::Create;
-    QString p = programPath;
-    p.replace(u'/', u'\\');
-    if (const qsizetype nul = p.indexOf(QChar(0)); nul >= 0) {
-        result.failure = nameNotAllowed(p, nul);
-        return result;
-    }
-    if (p.isEmpty()) {
-        result.failure = {ErrorNumber::PathNotFound, Found::EmptyPath};
-        return result;
-    }
-    if (p.startsWith(QLatin1String("\\\\"))) {
-        result.failure = {ErrorNumber::DeviceUnavailable, Found::NetworkPath, p};
-        return result;
-    }
-
+// Where a path starts: the host folder of its drive (or the current folder)
+// and the rest below it. `base` is "" where there is none.
+struct Start {
     QString base;
     QStringView rest;
     bool relative = false;
-    if (p.size() >= 2 && p[1] == u':' && p[0].unicode() < 128 && p[0].isLetter()) {
-        base = driveFolder(p[0].toUpper().unicode());
-        rest = QStringView(p).mid(2);
-    } else if (p.startsWith(u'\\')) {
-        base = driveFolder(u'C');
-        rest = QStringView(p).mid(1);
-    } else {
-        base = currentDirectory().value_or(QString());
-        rest = QStringView(p);
-        relative = true;
-    }
-    if (base.isEmpty()) {
-        result.failure = noBaseFolder(p, relative);
-        return result;
-    }
+};
 
-    QStringList segments;
+Start startOf(const Environment& env, const QString& p)
+{
+    if (p.size() >= 2 && p[1] == u':' && p[0].unicode() < 128 && p[0].isLetter())
+        return {env.driveFolder(p[0].toUpper().unicode()), QStringView(p).mid(2), false};
+    if (p.startsWith(u'\\'))
+        return {env.driveFolder(u'C'), QStringView(p).mid(1), false};
+    return {env.currentFolder().value_or(QString()), QStringView(p), true};
+}
+
+// The names below the start, `.` and `..` resolved on the text, so they never
+// climb above it; for creation refused or trimmed as Windows does.
+struct Names {
+    QStringList names;
+    std::optional<FsFailure> failure; // a name is refused
+    bool renamed = false;             // a name lost trailing spaces or dots, or was dropped
+};
+
+Names resolveNames(const QString& p, QStringView rest, bool create)
+{
+    Names out;
     for (QStringView seg : rest.split(u'\\', Qt::SkipEmptyParts)) {
         if (seg == u".")
             continue;
         if (seg == u"..") {
-            if (!segments.isEmpty())
-                segments.removeLast();
+            if (!out.names.isEmpty())
+                out.names.removeLast();
             continue;
         }
         QString name = seg.toString();
         if (create) {
-            for (QChar c : name) {
-                if (isInvalidNameChar(c)) {
-                    result.failure = nameNotAllowed(p, seg.data() - p.constData());
-                    return result;
-                }
+            if (const auto bad = std::find_if(name.cbegin(), name.cend(), isInvalidNameChar);
+                bad != name.cend()) {
+                out.failure = nameNotAllowed(p, seg.data() - p.constData());
+                return out;
             }
             const qsizetype size = name.size();
             name = stripTrailingSpacesAndDots(name);
-            result.renamed = result.renamed || name.size() != size;
+            out.renamed = out.renamed || name.size() != size;
             if (name.isEmpty())
                 continue;
         }
-        segments.append(name);
+        out.names.append(name);
     }
+    return out;
+}
 
-    result.isRoot = !relative && segments.isEmpty();
-    // A drive whose folder is missing is a missing drive: its root is never
-    // made, nor anything below it. Creation never makes the root, so the
-    // parents it tries below a missing one fail as a missing path without
-    // this look.
-    if (!relative && result.isRoot && base != u'/' && !isFolderOnHost(base)) {
-        result.failure = {ErrorNumber::PathNotFound, Found::DriveFolderMissing, driveOf(p)};
-        result.isRoot = false;
-        return result;
-    }
+QString joined(const QString& base, const QStringList& names)
+{
     QString host = base;
-    for (const QString& s : segments) {
+    for (const QString& s : names) {
         if (!host.endsWith(u'/'))
             host += u'/';
         host += s;
     }
-    result.path = QFile::encodeName(host);
-    result.rootSize = QFile::encodeName(base).size() - (base.endsWith(u'/') ? 1 : 0);
+    return host;
+}
+
+// The folder a letter claims when host paths are turned back: its drive's
+// folder, except that an unmapped C: whose home is "/" claims nothing.
+QString claimedFolder(const Environment& env, char16_t letter)
+{
+    const QString& folder = env.driveFolder(letter);
+    if (letter == u'C' && folder == u'/' && !env.drives().mappedFolder(u'C'))
+        return QString();
+    return folder;
+}
+
+// The drive whose folder is the longest one holding `abs`; on a tie the
+// first letter. 0 when none holds it.
+char16_t holdingDrive(const Environment& env, const QString& abs, QString& holder)
+{
+    char16_t best = 0;
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        const QString folder = claimedFolder(env, letter);
+        if (folder.isEmpty() || (best && folder.size() <= holder.size()))
+            continue;
+        if (abs == folder || folder == u'/' || abs.startsWith(folder + u'/')) {
+            best = letter;
+            holder = folder;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QString homeFolder(const Environment& env)
+{
+    return env.driveFolder(u'C');
+}
+
+HostPath toHostPath(const Environment& env, const QString& programPath, PathPurpose purpose)
+{
+    HostPath result;
+    QString p = programPath;
+    p.replace(u'/', u'\\');
+    result.failure = textFailure(p);
+    if (result.failure)
+        return result;
+    const Start start = startOf(env, p);
+    if (start.base.isEmpty()) {
+        result.failure = noBaseFolder(p, start.relative);
+        return result;
+    }
+    Names resolved = resolveNames(p, start.rest, purpose == PathPurpose::Create);
+    result.failure = std::move(resolved.failure);
+    result.renamed = resolved.renamed;
+    if (result.failure)
+        return result;
+    const QStringList& names = resolved.names;
+
+    result.isRoot = !start.relative && names.isEmpty();
+    // A drive whose folder is missing is a missing drive: its root is never
+    // made, nor anything below it; nor is the current folder once it is
+    // gone. Creation never makes the folder it starts from, so the parents
+    // it tries below a missing one fail as a missing path without this look.
+    if (names.isEmpty() && start.base != u'/' && !isFolderOnHost(start.base)) {
+        result.failure = start.relative
+                             ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
+                             : FsFailure{ErrorNumber::PathNotFound, Found::DriveFolderMissing,
+                                         driveOf(p)};
+        result.isRoot = false;
+        return result;
+    }
+    result.path = QFile::encodeName(joined(start.base, names));
+    result.rootSize = QFile::encodeName(start.base).size() - (start.base.endsWith(u'/') ? 1 : 0);
     return result;
 }
 
-QByteArray hostPathOrThrow(const QString& programPath, PathPurpose purpose)
+QByteArray hostPathOrThrow(const Environment& env, const QString& programPath, PathPurpose purpose)
 {
-    HostPath h = toHostPath(programPath, purpose);
+    HostPath h = toHostPath(env, programPath, purpose);
     if (h.failure)
         throw FsError(std::move(*h.failure));
     return h.path;
 }
 
-QString fromHostPath(const QString& hostPath)
+QString fromHostPath(const Environment& env, const QString& hostPath)
 {
     QString abs = hostPath;
     if (!abs.startsWith(u'/')) {
-        const std::optional<QString> cwd = currentDirectory();
-        if (!cwd)
+        if (!env.currentFolder())
             return QString();
-        abs = *cwd + u'/' + abs;
+        abs = *env.currentFolder() + u'/' + abs;
     }
     abs = QDir::cleanPath(abs);
     if (abs.contains(u'\\'))
         return QString();
-    // The drive whose folder is the longest one holding the path; on a tie
-    // the first letter. An unmapped C: whose home is "/" claims nothing.
-    char16_t best = 0;
-    QString bestFolder;
-    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
-        const std::optional<QString> mapped = mappedDriveFolder(letter);
-        QString folder;
-        if (mapped)
-            folder = *mapped;
-        else if (letter == u'C' && userHome() != u'/')
-            folder = userHome();
-        else if (letter == u'Z')
-            folder = QStringLiteral("/");
-        if (folder.isEmpty() || (best && folder.size() <= bestFolder.size()))
-            continue;
-        if (abs == folder || folder == u'/' || abs.startsWith(folder + u'/')) {
-            best = letter;
-            bestFolder = folder;
-        }
-    }
-    if (!best)
+    QString holder;
+    const char16_t drive = holdingDrive(env, abs, holder);
+    if (!drive)
         return QString();
-    QString rest = abs.mid(bestFolder.size());
+    QString rest = abs.mid(holder.size());
     if (rest.startsWith(u'/'))
         rest.remove(0, 1);
     rest.replace(u'/', u'\\');
-    return QChar(best) + QLatin1String(":\\") + rest;
+    return QChar(drive) + QLatin1String(":\\") + rest;
 }
 
-bool isDriveRoot(const QString& programPath)
+bool isDriveRoot(const Environment& env, const QString& programPath)
 {
-    const HostPath h = toHostPath(programPath);
+    const HostPath h = toHostPath(env, programPath);
     return !h.failure && h.isRoot;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/environment.h"
 #include "platform/fs_error.h"
+#include "platform/host_name.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,10 +10,10 @@
 #include <optional>
 
 // The one place that turns the program's Windows notation (C:\test\a) into
-// host paths and back. Drive C: is the user's home folder, Z: is the host's
-// root, letters mapped in the settings group [Drives] are their folders (C:
-// and Z: too, when mapped), every other letter is a missing drive, UNC paths
-// are unsupported.
+// host paths and back, for a given environment. Drive C: is the user's home
+// folder, Z: is the host's root, letters mapped in the settings group
+// [Drives] are their folders (C: and Z: too, when mapped), every other letter
+// is a missing drive, UNC paths are unsupported.
 namespace Platform {
 
 enum class PathPurpose {
@@ -33,31 +35,27 @@ struct HostPath {
 };
 
 // Never throws. `.` and `..` are resolved on the text and never climb above
-// the drive's root (or, for a relative path, above the current directory).
-// A drive whose folder does not exist fails with 76 for its root (creation
+// the drive's root (or, for a relative path, above the current folder). A
+// drive whose folder does not exist fails with 76 for its root (creation
 // below it fails at its first level, as the root is never made); so does a
-// relative path once the current directory is gone.
-HostPath toHostPath(const QString& programPath, PathPurpose purpose = PathPurpose::Probe);
+// relative path in an environment without a current folder.
+HostPath toHostPath(const Environment& env, const QString& programPath,
+                    PathPurpose purpose = PathPurpose::Probe);
 
 // The same, throwing the FsError that the failure maps to.
-QByteArray hostPathOrThrow(const QString& programPath, PathPurpose purpose = PathPurpose::Probe);
+QByteArray hostPathOrThrow(const Environment& env, const QString& programPath,
+                           PathPurpose purpose = PathPurpose::Probe);
 
 // A host path in program notation: the drive whose folder holds it (the
-// longest such folder wins), so under $HOME gives C:\..., anything else
-// Z:\... . "" when the host path cannot be expressed (a name holding "\",
-// no drive holding it, a relative path without a current directory).
-QString fromHostPath(const QString& hostPath);
+// longest such folder wins), so under the home folder gives C:\..., anything
+// else Z:\... . "" when the host path cannot be expressed (a name holding
+// "\", no drive holding it, a relative path without a current folder).
+QString fromHostPath(const Environment& env, const QString& hostPath);
 
 // The folder that drive C: stands for; "" when there is none.
-QString homeFolder();
-// The user's home folder ($HOME, else the password database's), whatever
-// drive C: is mapped to; "" when there is none.
-QString userHomeFolder();
-
-// A host file name as text, a leading byte-order mark kept.
-QString decodeHostName(const QByteArray& name);
+QString homeFolder(const Environment& env);
 
 // True for C:\, C:, Z:\ and the like (a drive that exists here).
-bool isDriveRoot(const QString& programPath);
+bool isDriveRoot(const Environment& env, const QString& programPath);
 
 } // namespace Platform

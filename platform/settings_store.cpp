@@ -1,7 +1,6 @@
 #include "platform/settings_store.h"
 
 #include "platform/fs_error.h"
-#include "platform/host_paths.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -20,15 +19,14 @@ namespace Platform {
 
 namespace {
 
-// The configuration folder is looked up at every call, so the store stays
-// where the environment points now. Without XDG_CONFIG_HOME it is the home
-// folder's ".config"; with no home folder (QStandardPaths would fall back to
-// "/") or one that does not exist there is no store: "".
-QString storeFile(const QString& appName)
+// Without XDG_CONFIG_HOME the configuration folder is the home folder's
+// ".config"; with no home folder (QStandardPaths would fall back to "/") or
+// one that does not exist there is no store: "".
+QString storeFile(const UserFolders& user, const QString& appName)
 {
-    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString folder = user.configHome;
     if (!folder.startsWith(u'/')) {
-        const QString home = userHomeFolder();
+        const QString home = user.home;
         struct stat st {};
         if (home.isEmpty() || ::stat(QFile::encodeName(home).constData(), &st) != 0 ||
             !S_ISDIR(st.st_mode))
@@ -128,20 +126,21 @@ std::optional<QString> valueText(const QVariant& v)
 
 } // namespace
 
-QString GetSetting(const QString& appName, const QString& section, const QString& key,
-                   const QString& defaultValue)
+QString GetSetting(const UserFolders& user, const QString& appName, const QString& section,
+                   const QString& key, const QString& defaultValue)
 {
-    const QString file = storeFile(appName);
+    const QString file = storeFile(user, appName);
     if (file.isEmpty() || !isUsableStore(QFile::encodeName(file)))
         return defaultValue;
     const QSettings settings(file, QSettings::IniFormat);
     return valueText(settings.value(settingsKey(section, key))).value_or(defaultValue);
 }
 
-QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section)
+QList<QPair<QString, QString>> GetAllSettings(const UserFolders& user, const QString& appName,
+                                              const QString& section)
 {
     QList<QPair<QString, QString>> all;
-    const QString file = storeFile(appName);
+    const QString file = storeFile(user, appName);
     if (file.isEmpty() || !isUsableStore(QFile::encodeName(file)))
         return all;
     QSettings settings(file, QSettings::IniFormat);
@@ -153,10 +152,10 @@ QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QStr
     return all;
 }
 
-void SaveSetting(const QString& appName, const QString& section, const QString& key,
-                 const QString& value)
+void SaveSetting(const UserFolders& user, const QString& appName, const QString& section,
+                 const QString& key, const QString& value)
 {
-    const QString file = storeFile(appName);
+    const QString file = storeFile(user, appName);
     if (file.isEmpty())
         throw FsError({ErrorNumber::PathNotFound, Found::Missing});
     const QByteArray hostFile = QFile::encodeName(file);

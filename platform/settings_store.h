@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/user_folders.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
 
 // The per-user settings store: text values addressed by application name,
 // section and key. One INI file per application name in the user's
-// configuration folder ($XDG_CONFIG_HOME/<appName>.ini), the section being
+// configuration folder (<configHome>/<appName>.ini, else
+// <home>/.config/<appName>.ini, of the user folders given), the section being
 // its group. Every write reaches the disk before the call returns, so ending
 // the process at any moment loses nothing written.
 namespace Platform {
@@ -22,18 +25,19 @@ inline constexpr char16_t kFalseText[] = u"False";
 
 // The stored value, or defaultValue when the value (or its section, or the
 // whole file) is absent or cannot be read. Never fails and creates nothing.
-QString GetSetting(const QString& appName, const QString& section, const QString& key,
-                   const QString& defaultValue);
+QString GetSetting(const UserFolders& user, const QString& appName, const QString& section,
+                   const QString& key, const QString& defaultValue);
 
 // Every key of a section with its value, in the store's order; empty when
 // the section (or the whole file) is absent or cannot be read.
-QList<QPair<QString, QString>> GetAllSettings(const QString& appName, const QString& section);
+QList<QPair<QString, QString>> GetAllSettings(const UserFolders& user, const QString& appName,
+                                              const QString& section);
 
 // Stores the value exactly as given (any characters, blanks and line breaks
 // included), replacing an earlier one. Throws Platform::FsError (70
 // "Permission denied" or 75 "Path/File access error") when the store cannot
 // be written.
-void SaveSetting(const QString& appName, const QString& section, const QString& key,
-                 const QString& value);
+void SaveSetting(const UserFolders& user, const QString& appName, const QString& section,
+                 const QString& key, const QString& value);
 
 } // namespace Platform

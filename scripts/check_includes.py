@@ -5,7 +5,9 @@ The layers, lowest first: platform <- core <- inputlist <- shell, with the
 window's parts beside them (platform/ui over platform, inputlist/view over
 inputlist); app may use every layer. The product never includes test support.
 The QtCore-only layers may include only what QtCore provides, so a widget
-header there fails even when spelled <QtWidgets/...>.
+header there fails even when spelled <QtWidgets/...>. Inside a folder the
+files (a header and its source counting as one) include each other without
+a loop, so every folder reads bottom-up.
 
 Usage: check_includes.py [QT_HEADERS_DIR]
 """
@@ -39,6 +41,40 @@ def qt_headers_dir():
     return pathlib.Path(out.stdout.strip())
 
 
+def loops():
+    """One line per folder whose files include each other in a loop."""
+    found = []
+    for layer in ALLOWED:
+        folder = ROOT / layer
+        edges = {}
+        for src in sorted(folder.glob("*")):
+            if src.suffix not in (".h", ".cpp"):
+                continue
+            deps = edges.setdefault(src.stem, set())
+            for line in src.read_text(encoding="utf-8").splitlines():
+                m = INCLUDE.match(line)
+                if m and m.group(1) == '"' and m.group(2).startswith(layer + "/"):
+                    name = m.group(2)[len(layer) + 1:]
+                    if "/" not in name and pathlib.Path(name).stem != src.stem:
+                        deps.add(pathlib.Path(name).stem)
+        state = {}
+
+        def visit(node, path):
+            state[node] = "open"
+            for dep in sorted(edges.get(node, ())):
+                if state.get(dep) == "open":
+                    cycle = path[path.index(dep):] + [dep]
+                    found.append(f"{layer}/: include loop " + " -> ".join(cycle))
+                elif dep not in state:
+                    visit(dep, path + [dep])
+            state[node] = "done"
+
+        for node in sorted(edges):
+            if node not in state:
+                visit(node, [node])
+    return found
+
+
 def main():
     qtcore = qt_headers_dir() / "QtCore"
     if not qtcore.is_dir():
@@ -69,6 +105,7 @@ def main():
                     header = name.split("/", 1)[1] if name.startswith("QtCore/") else name
                     if "/" in header or not (qtcore / header).exists():
                         problems.append(f"{where}: {layer}/ uses QtCore only")
+    problems += loops()
     for p in problems:
         print(p)
     if problems:

@@ -8,6 +8,7 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
 #include "platform/ui/cursor_file.h"
@@ -226,7 +227,7 @@ void Form1::setSkinEngine(std::unique_ptr<Platform::SkinEngine> engine)
 
 QString Form1::programPath() const
 {
-    QString path = Platform::fromHostPath(m_programFolder);
+    QString path = Platform::fromHostPath(Platform::environment(), m_programFolder);
     while (path.endsWith(u'\\'))
         path.chop(1);
     return path;
@@ -247,7 +248,8 @@ void Form1::Form_Load()
     // A mapping that names no folder leaves its letter a missing drive; say
     // so once here rather than as "Path not found" later in a run.
     QString driveMap;
-    trap.step(Step::CheckDriveMap, [&] { driveMap = Core::driveMapReport(); });
+    trap.step(Step::CheckDriveMap,
+              [&] { driveMap = Core::driveMapReport(Platform::environment().drives()); });
     if (!driveMap.isEmpty())
         trap.report(driveMap, int(Step::CheckDriveMap));
     trap.step(Step::SetTitleAndIcon, [&] { setWindowTitle(name); });

@@ -4,6 +4,7 @@
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/environment.h"
 #include "platform/settings_store.h"
 #include "platform/window_services.h"
 
@@ -82,12 +83,13 @@ void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& s
 {
     const QString scrambled =
         ScrambleText(samplePathsPlainForm(programFolder), QString::fromUtf16(kSampleKey), services);
-    Platform::SaveSetting(kApp, kSection, kSnapshot, scrambled);
+    Platform::SaveSetting(Platform::environment().user(), kApp, kSection, kSnapshot, scrambled);
 }
 
 void runFirstRunSampleStep(const QString& programFolder, Platform::WindowServices& services)
 {
-    if (Platform::GetSetting(kApp, kSection, kSnapshot, QString()).isEmpty())
+    if (Platform::GetSetting(Platform::environment().user(), kApp, kSection, kSnapshot, QString())
+            .isEmpty())
         RecordSamplePaths(programFolder, services);
 }
 
@@ -96,7 +98,8 @@ namespace {
 QStringList recordedSamplePaths(Platform::WindowServices& services)
 {
     const QString stored =
-        Platform::GetSetting(kApp, kSection, kSnapshot, QString::fromUtf16(Platform::kFalseText));
+        Platform::GetSetting(Platform::environment().user(), kApp, kSection, kSnapshot,
+                             QString::fromUtf16(Platform::kFalseText));
     const QString plain = UnscrambleText(stored, QString::fromUtf16(kSampleKey), services);
     return plain.isEmpty() ? QStringList() : plain.split(u'|');
 }

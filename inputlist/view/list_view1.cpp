@@ -207,7 +207,7 @@ void ListView1::removeSelected()
 void ListView1::showDragCursor()
 {
     // Through the reader that refuses pipes and devices, as HAND-M.CUR is.
-    const QString folder = Platform::fromHostPath(m_programFolder);
+    const QString folder = Platform::fromHostPath(Platform::environment(), m_programFolder);
     if (folder.isEmpty())
         return;
     try {

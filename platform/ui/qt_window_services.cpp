@@ -1,5 +1,6 @@
 #include "platform/ui/qt_window_services.h"
 
+#include "platform/environment.h"
 #include "platform/host_paths.h"
 
 #include <QClipboard>
@@ -87,11 +88,11 @@ WindowServices::FileDialogResult QtWindowServices::openFileDialog(QWidget* owner
     if (files.isEmpty())
         return result;
     if (files.size() == 1) {
-        result.fileName = fromHostPath(files.first());
+        result.fileName = fromHostPath(environment(), files.first());
         return result;
     }
     const QString folder = QFileInfo(files.first()).absolutePath();
-    result.fileName = fromHostPath(folder);
+    result.fileName = fromHostPath(environment(), folder);
     for (const QString& f : files)
         result.fileName += QChar(0) + QFileInfo(f).fileName();
     return result;
@@ -122,9 +123,9 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     chooser->setLabelText(QFileDialog::Accept, QObject::tr("OK"));
     // Without a start folder that exists, the browser opens at drive C:'s
     // root (the user's home), not wherever the program was started from.
-    QString openAt = homeFolder();
+    QString openAt = homeFolder(environment());
     if (!startFolder.isEmpty()) {
-        const HostPath h = toHostPath(startFolder);
+        const HostPath h = toHostPath(environment(), startFolder);
         if (!h.failure && QFileInfo(QFile::decodeName(h.path)).isDir())
             openAt = QFile::decodeName(h.path);
     }
@@ -137,7 +138,7 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     layout->addWidget(status);
     // A path that program notation cannot express leaves the line as it was.
     const auto show = [status](const QString& hostPath) {
-        const QString shown = fromHostPath(hostPath);
+        const QString shown = fromHostPath(environment(), hostPath);
         if (!shown.isEmpty())
             status->setText(shown);
     };
@@ -155,8 +156,8 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     const QStringList chosen = chooser->selectedFiles();
     if (chosen.isEmpty())
         return QString();
-    QString path = fromHostPath(chosen.first());
-    if (path.endsWith(u'\\') && !isDriveRoot(path))
+    QString path = fromHostPath(environment(), chosen.first());
+    if (path.endsWith(u'\\') && !isDriveRoot(environment(), path))
         path.chop(1);
     return path;
 }
@@ -172,7 +173,7 @@ void QtWindowServices::shellOpen(const QString& target)
         QDesktopServices::openUrl(asUrl);
         return;
     }
-    const HostPath h = toHostPath(t);
+    const HostPath h = toHostPath(environment(), t);
     if (!h.failure)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(h.path)));
 }

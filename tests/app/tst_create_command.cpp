@@ -2,7 +2,6 @@
 #include "app/progress_line.h"
 #include "core/creation_run.h"
 #include "core/help_message.h"
-#include "platform/drive_map.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -36,15 +35,13 @@ void TestCreateCommand::init()
     m_drive = std::make_unique<TestDrive>();
     QVERIFY(m_drive->isValid());
     m_oldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_drive->makeFolder("cwd")));
+    QVERIFY(m_drive->enterFolder(m_drive->makeFolder("cwd")));
 }
 
 void TestCreateCommand::cleanup()
 {
     QDir::setCurrent(m_oldCurrent);
     m_drive.reset();
-    // Any map a test wrote goes with its drive.
-    Platform::reloadDriveMap();
 }
 
 // Each FILE is a name below C:\lists: "good" and "good2" name folders,
@@ -97,7 +94,8 @@ void TestCreateCommand::exitStatus()
     QBuffer err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    QCOMPARE(App::runCreateCommand(hostFiles, out, err, false), status);
+    QCOMPARE(App::runCreateCommand(m_drive->sharedEnvironment(), hostFiles, out, err, false),
+             status);
 
     const QString said = QString::fromUtf8(out.data());
     QVERIFY2(!said.contains(u'\r'), qPrintable(said));
@@ -152,14 +150,14 @@ void TestCreateCommand::unusableDriveMappingSaid()
     QFETCH(int, status);
     QFETCH(QString, after);
     m_drive->writeFile(".config\\Quillfen.ini", "[Drives]\nR=relative/share\n");
-    Platform::reloadDriveMap();
+    m_drive->restart();
     const QString file = m_drive->writeFile("lists\\l", list);
 
     QBuffer out;
     QBuffer err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    QCOMPARE(App::runCreateCommand({file}, out, err, false), status);
+    QCOMPARE(App::runCreateCommand(m_drive->sharedEnvironment(), {file}, out, err, false), status);
 
     QCOMPARE(QString::fromUtf8(out.data()),
              "These entries of [Drives] in Quillfen.ini name no usable folder; their letters "

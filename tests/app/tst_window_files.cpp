@@ -26,7 +26,7 @@ void TestWindowFiles::init()
     m_drive = std::make_unique<TestDrive>();
     QVERIFY(m_drive->isValid());
     m_oldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_drive->makeFolder("cwd")));
+    QVERIFY(m_drive->enterFolder(m_drive->makeFolder("cwd")));
 }
 
 void TestWindowFiles::cleanup()
@@ -54,7 +54,7 @@ void TestWindowFiles::onlyFilesInOrder()
         b, "rel.txt", m_drive->host("lists\\folder"), a, "missing.txt", fifo, "/dev/null", link, b};
     QBuffer err;
     err.open(QIODevice::WriteOnly);
-    const QStringList paths = App::listFilesToAdd(args, err);
+    const QStringList paths = App::listFilesToAdd(m_drive->environment(), args, err);
     QCOMPARE(paths, (QStringList{"C:\\lists\\b.txt", "C:\\cwd\\rel.txt", "C:\\lists\\a.txt",
                                  "C:\\lists\\link.txt", "C:\\lists\\b.txt"}));
     const QStringList lines = QString::fromUtf8(err.data()).split(u'\n', Qt::SkipEmptyParts);

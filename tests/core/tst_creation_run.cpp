@@ -61,7 +61,7 @@ void TestCreationRun::init()
     m_services.clear();
     // Relative paths land here, never in the build tree.
     m_oldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_drive->makeFolder("cwd")));
+    QVERIFY(m_drive->enterFolder(m_drive->makeFolder("cwd")));
 }
 
 void TestCreationRun::cleanup()

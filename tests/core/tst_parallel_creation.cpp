@@ -96,7 +96,7 @@ Outcome TstParallelCreation::runWith(int width, const QStringList& setup, const 
     if (!drive.isValid())
         return out;
     const QString oldCurrent = QDir::currentPath();
-    QDir::setCurrent(drive.makeFolder("cwd"));
+    drive.enterFolder(drive.makeFolder("cwd"));
     QStringList restore; // folders given their rights back before the drive goes
     for (const QString& line : setup) {
         const QString kind = line.section(u' ', 0, 0);

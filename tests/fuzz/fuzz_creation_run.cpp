@@ -64,8 +64,8 @@ void guard(const QByteArray& content, const Fuzz::Scratch& scratch)
         for (qsizetype at = 0; at <= path.size(); ++at) {
             if (at < path.size() && path[at] != u'\\')
                 continue;
-            const Platform::HostPath h =
-                Platform::toHostPath(path.left(at), Platform::PathPurpose::Create);
+            const Platform::HostPath h = Platform::toHostPath(
+                Platform::environment(), path.left(at), Platform::PathPurpose::Create);
             if (!h.failure && !scratch.contains(h.path))
                 Fuzz::fail("a list line maps outside the scratch folder",
                            path + QLatin1String(" -> ") + QFile::decodeName(h.path));

@@ -1,11 +1,14 @@
 #include "fuzz_support.h"
 
+#include "platform/environment.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace Fuzz {
 
@@ -26,10 +29,11 @@ Scratch::Scratch()
     m_cwd = m_drive + QLatin1String("/cwd");
     if (!QDir().mkpath(m_cwd))
         fail("cannot make the scratch drive");
-    qputenv("HOME", QFile::encodeName(m_drive));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_drive + QLatin1String("/.config")));
     if (!QDir::setCurrent(m_cwd))
         fail("cannot enter the scratch folder");
+    // Started with its home at the scratch drive, in its "cwd".
+    Platform::installEnvironment(std::make_shared<const Platform::Environment>(
+        Platform::Environment::read({m_drive, m_drive + QLatin1String("/.config")}, m_cwd)));
     std::atexit([] { QDir(Scratch::instance().root()).removeRecursively(); });
 }
 

@@ -466,6 +466,7 @@ void TstAddFolder::browseForFolder()
     QFETCH(QString, passedStart);
     QFETCH(QStringList, answer);
     QFETCH(QString, expected);
+    TestDrive drive;
     ScriptedWindowServices services;
     for (const QString& a : answer)
         services.folders.push_back(a);

@@ -2,6 +2,7 @@
 #include "inputlist/add_folder.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
+#include "platform/environment.h"
 #include "platform/ordered_calls.h"
 #include "platform/settings_store.h"
 #include "support/list_entries.h"
@@ -26,7 +27,8 @@ const QString kPrompt = "Enter file extension to load:\r\r(* for all files, txt 
 
 QString setting(const QString& key)
 {
-    return Platform::GetSetting("Quillfen", "Brimwell", key, "<absent>");
+    return Platform::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", key,
+                                "<absent>");
 }
 
 // C:\f holds a.txt, b.doc, ~report.txt, .hidden.txt and sub\c.txt.
@@ -497,6 +499,7 @@ void TstAdding::dragOver()
     QFETCH(QList<QUrl>, urls);
     QFETCH(QString, text);
     QFETCH(bool, accepted);
+    TestDrive drive;
     QMimeData data;
     if (!urls.isEmpty())
         data.setUrls(urls);

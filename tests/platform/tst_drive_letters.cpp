@@ -8,14 +8,14 @@
 #include <QFile>
 #include <QtTest>
 
-#include <optional>
+#include <memory>
 
 using Platform::PathPurpose;
 
 namespace {
 
-// Drive C: and a settings file with a [Drives] group, the table read again
-// for this test and once more (empty) when it ends.
+// Drive C: and a settings file with a [Drives] group, read by a fresh
+// environment for this test.
 class MappedDrives {
 public:
     explicit MappedDrives(const QString& drives)
@@ -29,13 +29,9 @@ public:
         text.replace(QLatin1String("<home>"), m_drive->hostRoot());
         m_drive->writeFile(QStringLiteral(".config/Quillfen.ini"),
                            "[Brimwell]\nExtension=txt\n[Drives]\n" + text.toUtf8());
-        Platform::reloadDriveMap();
+        m_drive->restart();
     }
-    ~MappedDrives()
-    {
-        m_drive.reset();
-        Platform::reloadDriveMap();
-    }
+    const Platform::Environment& env() const { return m_drive->environment(); }
     // "<out>", "<share>" and "~" (drive C:) in a host path made real.
     QString host(QString path) const
     {
@@ -46,7 +42,7 @@ public:
     }
 
 private:
-    std::optional<TestDrive> m_drive{std::in_place};
+    std::unique_ptr<TestDrive> m_drive = std::make_unique<TestDrive>();
     QString m_share;
 };
 
@@ -102,11 +98,11 @@ void TstDriveLetters::toHost()
     QFETCH(int, purpose);
     QFETCH(QString, host);
     MappedDrives drives(kDrives);
-    const Platform::HostPath h = Platform::toHostPath(program, PathPurpose(purpose));
+    const Platform::HostPath h = Platform::toHostPath(drives.env(), program, PathPurpose(purpose));
     if (host.isEmpty()) {
         QVERIFY(h.failure);
         QCOMPARE(h.failure->number, 76);
-        QVERIFY(!Platform::isDriveRoot(program));
+        QVERIFY(!Platform::isDriveRoot(drives.env(), program));
     } else {
         QVERIFY(!h.failure);
         QCOMPARE(QFile::decodeName(h.path), drives.host(host));
@@ -170,14 +166,15 @@ void TstDriveLetters::fromHost()
     QFETCH(QString, host);
     QFETCH(QString, program);
     MappedDrives drives(kDrives);
-    QCOMPARE(Platform::fromHostPath(drives.host(host)), program);
-    QCOMPARE(QFile::decodeName(Platform::toHostPath(program).path), drives.host(host));
+    QCOMPARE(Platform::fromHostPath(drives.env(), drives.host(host)), program);
+    QCOMPARE(QFile::decodeName(Platform::toHostPath(drives.env(), program).path),
+             drives.host(host));
 }
 
 void TstDriveLetters::unusableMappingsAreNamed()
 {
     MappedDrives drives(kDrives);
-    QStringList problems = Platform::driveMapProblems();
+    QStringList problems = drives.env().drives().problemKeys();
     problems.sort();
     QCOMPARE(problems, (QStringList{"Drive", "E", "F", "M", "R"}));
     // A missing drive's folder is never made.
@@ -195,15 +192,20 @@ void TstDriveLetters::unusableMappingsAreNamed()
 void TstDriveLetters::mappedDrivesCAndZ()
 {
     MappedDrives drives(QStringLiteral("C=<out>/share\nZ=<out>/zroot\n"));
-    QCOMPARE(QFile::decodeName(Platform::toHostPath("C:\\a").path), drives.host("<share>/a"));
-    QCOMPARE(QFile::decodeName(Platform::toHostPath("\\a").path), drives.host("<share>/a"));
-    QCOMPARE(QFile::decodeName(Platform::toHostPath("Z:\\").path), drives.host("<out>/zroot"));
-    QCOMPARE(Platform::homeFolder(), drives.host("<share>"));
-    QCOMPARE(Platform::fromHostPath(drives.host("<share>/a")), QStringLiteral("C:\\a"));
-    QCOMPARE(Platform::fromHostPath(drives.host("<out>/zroot/b")), QStringLiteral("Z:\\b"));
+    QCOMPARE(QFile::decodeName(Platform::toHostPath(drives.env(), "C:\\a").path),
+             drives.host("<share>/a"));
+    QCOMPARE(QFile::decodeName(Platform::toHostPath(drives.env(), "\\a").path),
+             drives.host("<share>/a"));
+    QCOMPARE(QFile::decodeName(Platform::toHostPath(drives.env(), "Z:\\").path),
+             drives.host("<out>/zroot"));
+    QCOMPARE(Platform::homeFolder(drives.env()), drives.host("<share>"));
+    QCOMPARE(Platform::fromHostPath(drives.env(), drives.host("<share>/a")),
+             QStringLiteral("C:\\a"));
+    QCOMPARE(Platform::fromHostPath(drives.env(), drives.host("<out>/zroot/b")),
+             QStringLiteral("Z:\\b"));
     // No drive holds the rest of the host any more.
-    QCOMPARE(Platform::fromHostPath(drives.host("~/a")), QString());
-    QCOMPARE(Platform::fromHostPath(QStringLiteral("/etc")), QString());
+    QCOMPARE(Platform::fromHostPath(drives.env(), drives.host("~/a")), QString());
+    QCOMPARE(Platform::fromHostPath(drives.env(), QStringLiteral("/etc")), QString());
 }
 
 void TstDriveLetters::filesAndFoldersOnAMappedDrive()

@@ -1,3 +1,4 @@
+#include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
@@ -5,10 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@ private slots:
     void driveCWithoutHome();
     void homeNamingMissingFolderIsMissingDrive();
     void relativeWithoutCurrentDirectory();
+    void currentFolderRemovedAfterStart();
     void hostNamesKeepByteOrderMark();
 };
 
@@ -43,7 +47,11 @@ namespace {
 int childMain(const char* programPath, bool create)
 {
     const QString path = QString::fromUtf8(programPath);
-    const Platform::HostPath h = Platform::toHostPath(path);
+    // As the program starts: the environment read from the process.
+    const auto env =
+        std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess());
+    Platform::installEnvironment(env);
+    const Platform::HostPath h = Platform::toHostPath(*env, path);
     int created = 0;
     try {
         if (create)
@@ -93,7 +101,8 @@ void TstHostPaths::toHost()
     QFETCH(QString, host);
     TestDrive drive;
     host.replace(QLatin1String("~"), drive.hostRoot());
-    const Platform::HostPath h = Platform::toHostPath(program, PathPurpose(purpose));
+    const Platform::HostPath h =
+        Platform::toHostPath(drive.environment(), program, PathPurpose(purpose));
     QVERIFY(!h.failure);
     QCOMPARE(QFile::decodeName(h.path), host);
 }
@@ -141,14 +150,14 @@ void TstHostPaths::failures()
     QFETCH(int, found);
     QFETCH(QString, where);
     TestDrive drive;
-    const Platform::HostPath h = Platform::toHostPath(program, PathPurpose(purpose));
+    const Platform::HostPath h = Platform::toHostPath(drive.environment(), program, PathPurpose(purpose));
     QVERIFY(h.failure);
     QCOMPARE(h.failure->number, error);
     QCOMPARE(int(h.failure->found), found);
     QCOMPARE(h.failure->path, where);
     QCOMPARE(h.failure->hostErrno, 0);
     try {
-        Platform::hostPathOrThrow(program, PathPurpose(purpose));
+        Platform::hostPathOrThrow(drive.environment(), program, PathPurpose(purpose));
         QFAIL("no exception");
     } catch (const Platform::FsError& e) {
         QVERIFY(e.failure() == *h.failure);
@@ -159,11 +168,9 @@ void TstHostPaths::relativeStaysUnderCurrentDirectory()
 {
     TestDrive drive;
     const QString cwd = drive.makeFolder("work");
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(cwd);
-    const auto a = Platform::toHostPath("rel\\x");
-    const auto b = Platform::toHostPath("..\\..\\up", PathPurpose::Create);
-    QDir::setCurrent(old);
+    drive.restart(drive.userFolders(), cwd);
+    const auto a = Platform::toHostPath(drive.environment(), "rel\\x");
+    const auto b = Platform::toHostPath(drive.environment(), "..\\..\\up", PathPurpose::Create);
     QCOMPARE(QFile::decodeName(a.path), cwd + "/rel/x");
     QCOMPARE(QFile::decodeName(b.path), cwd + "/up");
     QVERIFY(!a.isRoot);
@@ -200,10 +207,11 @@ void TstHostPaths::fromHost()
     } else {
         host.replace(QLatin1String("~"), drive.hostRoot());
     }
-    QCOMPARE(Platform::fromHostPath(host), program);
+    QCOMPARE(Platform::fromHostPath(drive.environment(), host), program);
     if (!program.isEmpty()) {
         // And back again.
-        QCOMPARE(QFile::decodeName(Platform::toHostPath(program).path), QDir::cleanPath(host));
+        QCOMPARE(QFile::decodeName(Platform::toHostPath(drive.environment(), program).path),
+                 QDir::cleanPath(host));
     }
 }
 
@@ -225,7 +233,7 @@ void TstHostPaths::driveRoots()
     QFETCH(QString, program);
     QFETCH(bool, root);
     TestDrive drive;
-    QCOMPARE(Platform::isDriveRoot(program), root);
+    QCOMPARE(Platform::isDriveRoot(drive.environment(), program), root);
 }
 
 // HOME unset or empty: the password database's home, never "/"; a user
@@ -302,7 +310,8 @@ void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
 {
     TestDrive drive;
     const QString gone = drive.outside() + QStringLiteral("/gone");
-    qputenv("HOME", QFile::encodeName(gone));
+    drive.restart({gone, drive.userFolders().configHome},
+                  Platform::Environment::currentFolderOfProcess());
     for (const QString& path : {QStringLiteral("C:\\"), QStringLiteral("C:"),
                                 QStringLiteral("C:\\a"), QStringLiteral("\\a\\b")}) {
         try {
@@ -313,8 +322,8 @@ void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
         }
         QVERIFY(!QFile::exists(gone));
     }
-    QVERIFY(!Platform::isDriveRoot(QStringLiteral("C:\\")));
-    const Platform::HostPath root = Platform::toHostPath(QStringLiteral("C:\\"));
+    QVERIFY(!Platform::isDriveRoot(drive.environment(), QStringLiteral("C:\\")));
+    const Platform::HostPath root = Platform::toHostPath(drive.environment(), QStringLiteral("C:\\"));
     QVERIFY(root.failure);
     QCOMPARE(root.failure->number, 76);
     QCOMPARE(root.failure->found, Found::DriveFolderMissing);
@@ -328,10 +337,13 @@ void TstHostPaths::relativeWithoutCurrentDirectory()
     const QString old = QDir::currentPath();
     QVERIFY(QDir::setCurrent(cwd));
     QVERIFY(QDir().rmdir(cwd));
-    const auto probe = Platform::toHostPath("rel\\x");
-    const auto create = Platform::toHostPath("rel", PathPurpose::Create);
-    const QString back = Platform::fromHostPath("rel/x");
-    QDir::setCurrent(old);
+    // Started in a folder that is gone: there is no current folder.
+    QVERIFY(!Platform::Environment::currentFolderOfProcess());
+    drive.restart();
+    QVERIFY(QDir::setCurrent(old));
+    const auto probe = Platform::toHostPath(drive.environment(), "rel\\x");
+    const auto create = Platform::toHostPath(drive.environment(), "rel", PathPurpose::Create);
+    const QString back = Platform::fromHostPath(drive.environment(), "rel/x");
     QVERIFY(probe.failure && create.failure);
     QCOMPARE(probe.failure->number, 76);
     QCOMPARE(probe.failure->found, Found::NoCurrentFolder);
@@ -339,6 +351,30 @@ void TstHostPaths::relativeWithoutCurrentDirectory()
     QCOMPARE(create.failure->number, 76);
     QCOMPARE(create.failure->found, Found::NoCurrentFolder);
     QCOMPARE(back, QString());
+}
+
+// The folder the program was started from is kept by its path: once it is
+// gone the file system answers for what was below it, as a missing path, and
+// the folder itself is never made again.
+void TstHostPaths::currentFolderRemovedAfterStart()
+{
+    TestDrive drive;
+    const QString cwd = drive.makeFolder("work");
+    drive.makeFolder("work/rel");
+    drive.restart(drive.userFolders(), cwd);
+    QVERIFY(Platform::Fs::isFolder("rel"));
+    QVERIFY(QDir(cwd).removeRecursively());
+    QVERIFY(!Platform::Fs::exists("rel"));
+    for (const QString& path :
+         {QStringLiteral("rel"), QStringLiteral("rel\\x"), QStringLiteral(".")}) {
+        try {
+            Platform::Fs::createFolder(path);
+            QFAIL(qPrintable(path + QStringLiteral(" was created")));
+        } catch (const Platform::FsError& e) {
+            QCOMPARE(e.number(), 76);
+        }
+    }
+    QVERIFY(!QFileInfo::exists(cwd));
 }
 
 void TstHostPaths::hostNamesKeepByteOrderMark()

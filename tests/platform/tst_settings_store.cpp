@@ -40,11 +40,12 @@ int childMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const Platform::UserFolders user = Platform::UserFolders::fromProcess();
     const QString value =
-        Platform::GetSetting(kApp, kSection, args.at(2), QStringLiteral("absent"));
+        Platform::GetSetting(user, kApp, kSection, args.at(2), QStringLiteral("absent"));
     const QByteArray out = value.toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    Platform::SaveSetting(kApp, kSection, args.at(3), args.at(4));
+    Platform::SaveSetting(user, kApp, kSection, args.at(3), args.at(4));
     return 0;
 }
 
@@ -54,7 +55,8 @@ int saveChildMain(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QByteArray out = "ok";
     try {
-        Platform::SaveSetting(kApp, kSection, app.arguments().at(2), app.arguments().at(3));
+        Platform::SaveSetting(Platform::UserFolders::fromProcess(), kApp, kSection,
+                              app.arguments().at(2), app.arguments().at(3));
     } catch (const Platform::FsError& e) {
         out = "error " + QByteArray::number(e.number());
     }
@@ -85,16 +87,19 @@ private slots:
 void TstSettingsStore::absentValueReadsDefaultAndCreatesNothing()
 {
     TestDrive drive;
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
-    QCOMPARE(
-        Platform::GetSetting(kApp, kSection, "Snapshot", QString::fromUtf16(Platform::kFalseText)),
-        QStringLiteral("False"));
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "LastFolder", ""), QString());
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("txt"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Snapshot",
+                                  QString::fromUtf16(Platform::kFalseText)),
+             QStringLiteral("False"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "LastFolder", ""),
+             QString());
     QVERIFY(!QFile::exists(storePath(drive)));
 
     // A section that exists does not make its other keys present.
-    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "LastFolder", "none"), QStringLiteral("none"));
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "doc");
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "LastFolder", "none"),
+             QStringLiteral("none"));
 }
 
 void TstSettingsStore::valuesRoundTrip_data()
@@ -119,24 +124,29 @@ void TstSettingsStore::valuesRoundTrip()
 {
     QFETCH(QString, value);
     TestDrive drive;
-    Platform::SaveSetting(kApp, kSection, "Snapshot", value);
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Snapshot", value);
     QVERIFY(QFile::exists(storePath(drive)));
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", "default"), value);
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Snapshot", "default"),
+             value);
     // Another key written afterwards leaves it as it was.
-    Platform::SaveSetting(kApp, kSection, "Extension", "txt");
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", "default"), value);
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "txt");
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Snapshot", "default"),
+             value);
 }
 
 void TstSettingsStore::addressesAreSeparate()
 {
     TestDrive drive;
-    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
-    Platform::SaveSetting(kApp, "Other", "Extension", "csv");
-    Platform::SaveSetting("OtherApp", kSection, "Extension", "md");
-    Platform::SaveSetting(kApp, kSection, "Extension", "log"); // replaces
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("log"));
-    QCOMPARE(Platform::GetSetting(kApp, "Other", "Extension", "txt"), QStringLiteral("csv"));
-    QCOMPARE(Platform::GetSetting("OtherApp", kSection, "Extension", "txt"), QStringLiteral("md"));
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "doc");
+    Platform::SaveSetting(drive.userFolders(), kApp, "Other", "Extension", "csv");
+    Platform::SaveSetting(drive.userFolders(), "OtherApp", kSection, "Extension", "md");
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "log"); // replaces
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("log"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, "Other", "Extension", "txt"),
+             QStringLiteral("csv"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), "OtherApp", kSection, "Extension", "txt"),
+             QStringLiteral("md"));
     QVERIFY(QFile::exists(drive.host(".config/OtherApp.ini")));
 }
 
@@ -144,18 +154,19 @@ void TstSettingsStore::secondProcessSeesWrites()
 {
     TestDrive drive;
     const QString value = everyByteValue();
-    Platform::SaveSetting(kApp, kSection, "Snapshot", value);
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Snapshot", value);
 
     const QString answer = QStringLiteral("C:\\chosen folder\\ \r\n|=");
     QProcess child;
+    child.setProcessEnvironment(drive.processEnvironment());
     child.start(QCoreApplication::applicationFilePath(),
                 {"--settings-child", "Snapshot", "LastFolder", answer});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), value);
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "LastFolder", ""), answer);
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", ""), value);
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "LastFolder", ""), answer);
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Snapshot", ""), value);
 }
 
 void TstSettingsStore::unwritableStoreThrows_data()
@@ -180,13 +191,14 @@ void TstSettingsStore::unwritableStoreThrows()
         drive.writeFile(blocker, "not a folder");
 
     try {
-        Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+        Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "doc");
         QFAIL("the write was reported as done");
     } catch (const Platform::FsError& e) {
         QCOMPARE(e.number(), number);
     }
     // Nothing half-written is read back later.
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("txt"));
 }
 
 void TstSettingsStore::unwritableCorruptedStoreThrows()
@@ -199,7 +211,7 @@ void TstSettingsStore::unwritableCorruptedStoreThrows()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
     auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
     try {
-        Platform::SaveSetting(kApp, kSection, "Extension", "csv");
+        Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "csv");
         QFAIL("the write was reported as done");
     } catch (const Platform::FsError& e) {
         QCOMPARE(e.number(), 70);
@@ -224,13 +236,15 @@ void TstSettingsStore::corruptedStoreReadsDefaults()
     QFETCH(QByteArray, content);
     TestDrive drive;
     drive.writeFile(".config/Quillfen.ini", content);
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("txt"));
     // Whatever survives of a damaged file is text; the call never fails.
-    Platform::GetSetting(kApp, kSection, "LastFolder", "");
-    Platform::GetSetting(kApp, kSection, "Snapshot", "");
+    Platform::GetSetting(drive.userFolders(), kApp, kSection, "LastFolder", "");
+    Platform::GetSetting(drive.userFolders(), kApp, kSection, "Snapshot", "");
 
-    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("doc"));
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "doc");
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("doc"));
 }
 
 // What stands where the store's lock file goes: a lock left without an
@@ -259,7 +273,7 @@ void TstSettingsStore::leftLockIsNeverWaitedForLong()
     QFETCH(QString, lock);
     QFETCH(QString, result);
     TestDrive drive;
-    Platform::SaveSetting(kApp, kSection, "Extension", "txt");
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "txt");
     const QString lockPath = storePath(drive) + QStringLiteral(".lock");
     std::optional<QLockFile> held;
     if (lock == QLatin1String("folder")) {
@@ -280,6 +294,7 @@ void TstSettingsStore::leftLockIsNeverWaitedForLong()
     }
 
     QProcess child;
+    child.setProcessEnvironment(drive.processEnvironment());
     child.start(QCoreApplication::applicationFilePath(), {"--save-child", "Extension", "doc"});
     if (!child.waitForFinished(20000)) {
         child.kill();
@@ -288,7 +303,7 @@ void TstSettingsStore::leftLockIsNeverWaitedForLong()
     }
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), result);
     const bool written = result == QLatin1String("ok");
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", ""),
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Extension", ""),
              written ? QStringLiteral("doc") : QStringLiteral("txt"));
     if (written)
         QVERIFY(!QFileInfo::exists(lockPath));

@@ -7,6 +7,7 @@
 #include "inputlist/add_folder.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
+#include "platform/environment.h"
 #include "platform/fs_error.h"
 #include "platform/settings_store.h"
 #include "reliability/hostile_files.h"
@@ -103,7 +104,7 @@ void TestFaults::init()
     m_services.clear();
     m_services.onProcessEvents = nullptr;
     m_oldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_drive->makeFolder("cwd")));
+    QVERIFY(m_drive->enterFolder(m_drive->makeFolder("cwd")));
 }
 
 void TestFaults::cleanup()
@@ -416,14 +417,18 @@ void TestFaults::settingsStoreUnusable()
     }
     const QStringList before = snapshot(m_drive->hostRoot());
 
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
+    QCOMPARE(
+        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+        QStringLiteral("txt"));
     try {
-        Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+        Platform::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
         QFAIL("the write was reported as done");
     } catch (const Platform::FsError& e) {
         QCOMPARE(e.description(), description);
     }
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("txt"));
+    QCOMPARE(
+        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+        QStringLiteral("txt"));
     QCOMPARE(snapshot(m_drive->hostRoot()), before);
 }
 
@@ -477,13 +482,18 @@ void TestFaults::settingsStoreCorrupted()
     QFETCH(QByteArray, content);
     m_drive->writeFile(".config/Quillfen.ini", content);
 
-    Platform::GetSetting(kApp, kSection, "Extension", "txt");
-    Platform::GetSetting(kApp, kSection, "Snapshot", "False");
-    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("doc"));
-    Platform::SaveSetting(kApp, kSection, "LastFolder", "C:\\x");
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "LastFolder", ""), QStringLiteral("C:\\x"));
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("doc"));
+    Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt");
+    Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Snapshot", "False");
+    Platform::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
+    QCOMPARE(
+        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+        QStringLiteral("doc"));
+    Platform::SaveSetting(Platform::environment().user(), kApp, kSection, "LastFolder", "C:\\x");
+    QCOMPARE(Platform::GetSetting(Platform::environment().user(), kApp, kSection, "LastFolder", ""),
+             QStringLiteral("C:\\x"));
+    QCOMPARE(
+        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+        QStringLiteral("doc"));
 }
 
 // Ten thousand list files dropped as one folder, then the run over them all

@@ -9,6 +9,7 @@
 #include "core/creation_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
+#include "platform/environment.h"
 #include "platform/host_paths.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
@@ -103,14 +104,15 @@ void TestNothingLost::hostileListsChangeNothing()
     // <tmp>/drive is C:, <tmp>/outside stands for the rest of the machine.
     QTemporaryDir top;
     QVERIFY(top.isValid());
-    TestDrive driveGuard; // restores HOME and the settings folder afterwards
+    TestDrive driveGuard; // gives the environment before back afterwards
     const QString drive = top.path() + "/drive";
     const QString outside = top.path() + "/outside";
     QVERIFY(QDir().mkpath(drive + "/cwd"));
     QVERIFY(QDir().mkpath(outside));
-    qputenv("HOME", QFile::encodeName(drive));
     const QString oldCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(drive + "/cwd"));
+    // Started with its home at <tmp>/drive, in <tmp>/drive/cwd.
+    driveGuard.restart({drive, driveGuard.userFolders().configHome}, drive + "/cwd");
     // A name no run may make beside the temporary folder.
     const QString escape = QString("brimwell-escape-%1")
                                .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
@@ -160,9 +162,9 @@ void TestNothingLost::hostileListsChangeNothing()
                 0);
     }
 
-    const QString z = Platform::fromHostPath(drive + "/tree");
+    const QString z = Platform::fromHostPath(Platform::environment(), drive + "/tree");
     QVERIFY(z.startsWith("C:\\"));
-    const QString zOutside = Platform::fromHostPath(outside);
+    const QString zOutside = Platform::fromHostPath(Platform::environment(), outside);
     QVERIFY(zOutside.startsWith("Z:\\"));
     const QStringList lines{
         "C:\\tree\\plain.txt",
@@ -312,7 +314,7 @@ void TestNothingLost::hostileEnvironmentsStayInside()
         QSKIP("drive C: would be this user's real home; runs as an ordinary user");
     QTemporaryDir top;
     QVERIFY(top.isValid());
-    TestDrive guard; // restores HOME and XDG_CONFIG_HOME afterwards
+    TestDrive guard; // gives the environment before back afterwards
     const QString drive = top.path() + "/drive";
     const QString outside = top.path() + "/outside";
     QVERIFY(QDir().mkpath(drive + "/tree"));
@@ -345,28 +347,23 @@ void TestNothingLost::hostileEnvironmentsStayInside()
     };
     const QString list = top.path() + "/list.txt";
     write(list, lines.join("\r\n").toUtf8() + "\r\n");
-    const QString listPath = Platform::fromHostPath(list);
+    const QString listPath = Platform::fromHostPath(Platform::environment(), list);
     QVERIFY(listPath.startsWith("Z:\\"));
 
-    qunsetenv("XDG_CONFIG_HOME");
-    switch (home) {
-    case Drive:
-        qputenv("HOME", QFile::encodeName(drive));
-        break;
-    case Unset:
-        qunsetenv("HOME");
-        break;
-    case Empty:
-        qputenv("HOME", "");
-        break;
-    case Missing:
-        qputenv("HOME", QFile::encodeName(drive + "/missing"));
-        break;
-    }
+    // HOME as the row says (unset and empty read the same), no
+    // XDG_CONFIG_HOME.
+    QString homeVariable;
+    if (home == Drive)
+        homeVariable = drive;
+    else if (home == Missing)
+        homeVariable = drive + "/missing";
     const QString oldCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(drive + "/gone"));
     if (removeCurrent)
         QVERIFY(QDir().rmdir(drive + "/gone"));
+    // The program starts here, in that environment.
+    guard.restart(Platform::UserFolders::resolve(homeVariable, QString()),
+                  Platform::Environment::currentFolderOfProcess());
 
     const std::map<QString, Entry> before = scan(top.path());
     const QSet<QString> rootBefore = entriesOf("/");

@@ -70,7 +70,7 @@ void TestPipesAndDevices::init()
     m_drive = std::make_unique<TestDrive>();
     QVERIFY(m_drive->isValid());
     m_oldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_drive->makeFolder("cwd")));
+    QVERIFY(m_drive->enterFolder(m_drive->makeFolder("cwd")));
     m_drive->makeFolder("lists");
 }
 
@@ -99,8 +99,9 @@ QString TestPipesAndDevices::make(const QString& kind)
     }
     if (kind == "terminal (pty)") {
         m_pty = std::make_unique<Hostile::Pty>();
-        return m_pty->slaveName().isEmpty() ? QString()
-                                            : Platform::fromHostPath(m_pty->slaveName());
+        return m_pty->slaveName().isEmpty()
+                   ? QString()
+                   : Platform::fromHostPath(Platform::environment(), m_pty->slaveName());
     }
     if (kind == "link to /dev/zero")
         return ::symlink("/dev/zero", h.constData()) == 0 ? "C:\\lists\\hostile" : QString();
@@ -114,7 +115,8 @@ QString TestPipesAndDevices::make(const QString& kind)
         return ::symlink("hostile", h.constData()) == 0 ? "C:\\lists\\hostile" : QString();
     // A host device, named through drive Z:.
     const QString device = "/" + kind;
-    return QFileInfo::exists(device) ? Platform::fromHostPath(device) : QString();
+    return QFileInfo::exists(device) ? Platform::fromHostPath(Platform::environment(), device)
+                                     : QString();
 }
 
 void TestPipesAndDevices::creationRunReportsAndGoesOn_data()

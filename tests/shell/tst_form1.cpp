@@ -421,14 +421,12 @@ void TestForm1::unusableDriveMappingsReported()
 {
     QFETCH(QByteArray, drives);
     QFETCH(QStringList, lines);
-    // Runs after the fixture has given HOME back, so later tests see no map.
-    const auto reload = qScopeGuard([] { Platform::reloadDriveMap(); });
     Fixture f;
     const QString out = f.drive.hostRoot();
     f.file(QStringLiteral("file"), "x");
     f.drive.writeFile(QStringLiteral(".config\\Quillfen.ini"),
                       "[Drives]\n" + drives.replace("<out>", out.toUtf8()));
-    Platform::reloadDriveMap();
+    f.drive.restart();
 
     f.form->Form_Load();
 

@@ -1,5 +1,6 @@
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
+#include "platform/environment.h"
 #include "platform/settings_store.h"
 #include "shell/sample_files.h"
 #include "support/list_entries.h"
@@ -19,7 +20,8 @@ const QString kQuestion =
 
 QString snapshot()
 {
-    return Platform::GetSetting("Quillfen", "Brimwell", "Snapshot", "<absent>");
+    return Platform::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
+                                "<absent>");
 }
 
 } // namespace
@@ -179,7 +181,8 @@ void TstSampleFiles::garbageOrMissingSnapshot()
     QFETCH(QString, value);
     TestDrive drive;
     if (present)
-        Platform::SaveSetting("Quillfen", "Brimwell", "Snapshot", value);
+        Platform::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
+                              value);
     ScriptedWindowServices s;
     InputList::Model list;
     Shell::LoadSampleFiles(list, "C:\\Tools", s);
@@ -211,7 +214,7 @@ void TstSampleFiles::recordsAgainWhenNoRecordedPathExists()
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
     ScriptedWindowServices s;
-    Platform::SaveSetting("Quillfen", "Brimwell", "Snapshot",
+    Platform::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
                           Shell::ScrambleText(recorded, "marigold", s));
     InputList::Model list;
     Shell::LoadSampleFiles(list, "C:\\Tools", s);

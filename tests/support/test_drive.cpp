@@ -3,27 +3,49 @@
 #include <QFile>
 #include <QFileInfo>
 
-TestDrive::TestDrive() : m_root(m_dir.path() + QLatin1String("/c"))
+TestDrive::TestDrive()
+    : m_root(m_dir.path() + QLatin1String("/c")), m_previous(Platform::installedEnvironment())
 {
     QDir().mkpath(m_root);
-    m_hadHome = qEnvironmentVariableIsSet("HOME");
-    m_oldHome = qgetenv("HOME");
-    m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(m_root));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root + QLatin1String("/.config")));
+    restart();
 }
 
 TestDrive::~TestDrive()
 {
-    if (m_hadHome)
-        qputenv("HOME", m_oldHome);
-    else
-        qunsetenv("HOME");
-    if (m_hadConfig)
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    Platform::installEnvironment(m_previous);
+}
+
+Platform::UserFolders TestDrive::userFolders() const
+{
+    return {m_root, m_root + QLatin1String("/.config")};
+}
+
+void TestDrive::restart()
+{
+    restart(userFolders(), Platform::Environment::currentFolderOfProcess());
+}
+
+void TestDrive::restart(const Platform::UserFolders& user, std::optional<QString> currentFolder)
+{
+    m_environment = std::make_shared<const Platform::Environment>(
+        Platform::Environment::read(user, std::move(currentFolder)));
+    Platform::installEnvironment(m_environment);
+}
+
+bool TestDrive::enterFolder(const QString& hostFolder)
+{
+    if (!QDir::setCurrent(hostFolder))
+        return false;
+    restart();
+    return true;
+}
+
+QProcessEnvironment TestDrive::processEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QLatin1String("/.config"));
+    return env;
 }
 
 QString TestDrive::host(const QString& relative) const

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "platform/environment.h"
+
 #include <QByteArray>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
-// Points drive C: (HOME, and so the settings file) at a fresh folder
-// inside a temporary one for the life of the object, and restores the old HOME afterwards.
+#include <memory>
+#include <optional>
+
+// Drive C: (the home folder, and so the settings file) at a fresh folder
+// inside a temporary one: for the life of the object the process's
+// environment is one built for it, and the one before comes back afterwards.
+// Build it only while no run's thread is about.
 class TestDrive {
 public:
     TestDrive();
@@ -28,11 +36,27 @@ public:
     bool exists(const QString& relative) const;
     bool isFolder(const QString& relative) const;
 
+    // The drive's user folders: home at its root, the settings in its ".config".
+    Platform::UserFolders userFolders() const;
+    // The environment installed now.
+    const Platform::Environment& environment() const { return *m_environment; }
+    std::shared_ptr<const Platform::Environment> sharedEnvironment() const { return m_environment; }
+    // Builds and installs the environment again, as the next start of the
+    // program would see it: [Drives] read from the store again and the
+    // process's current folder as it is now.
+    void restart();
+    // The same with other user folders (a home that is missing, none at
+    // all) or a current folder of the test's choosing.
+    void restart(const Platform::UserFolders& user, std::optional<QString> currentFolder);
+    // Makes `folder` the process's current one and restarts in it.
+    bool enterFolder(const QString& hostFolder);
+    // What a program started for this drive finds: HOME and XDG_CONFIG_HOME
+    // set to it.
+    QProcessEnvironment processEnvironment() const;
+
 private:
     QTemporaryDir m_dir;
     QString m_root;
-    QByteArray m_oldHome;
-    QByteArray m_oldConfig;
-    bool m_hadHome = false;
-    bool m_hadConfig = false;
+    std::shared_ptr<const Platform::Environment> m_previous;
+    std::shared_ptr<const Platform::Environment> m_environment;
 };

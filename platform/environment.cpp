@@ -1,0 +1,82 @@
+#include "platform/environment.h"
+
+#include "platform/host_name.h"
+
+#include <QtGlobal>
+
+#include <cerrno>
+#include <unistd.h>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+// Written only while no thread of the program runs (see installEnvironment).
+std::shared_ptr<const Environment> g_installed;
+
+} // namespace
+
+Environment::Environment(UserFolders user, std::optional<QString> currentFolder, DriveMap drives)
+    : m_user(std::move(user)), m_currentFolder(std::move(currentFolder)),
+      m_drives(std::move(drives))
+{
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        QString& folder = m_driveFolders[size_t(letter - u'A')];
+        if (const std::optional<QString> mapped = m_drives.mappedFolder(letter))
+            folder = *mapped;
+        else if (letter == u'C')
+            folder = m_user.home;
+        else if (letter == u'Z')
+            folder = QStringLiteral("/");
+    }
+}
+
+Environment Environment::read(UserFolders user, std::optional<QString> currentFolder)
+{
+    DriveMap drives = readDriveMap(user);
+    return Environment(std::move(user), std::move(currentFolder), std::move(drives));
+}
+
+Environment Environment::fromProcess()
+{
+    return read(UserFolders::fromProcess(), currentFolderOfProcess());
+}
+
+std::optional<QString> Environment::currentFolderOfProcess()
+{
+    QByteArray buf(4096, '\0');
+    while (::getcwd(buf.data(), size_t(buf.size())) == nullptr) {
+        if (errno != ERANGE)
+            return std::nullopt;
+        buf.resize(buf.size() * 2);
+    }
+    return decodeHostName(buf.constData());
+}
+
+const QString& Environment::driveFolder(char16_t letter) const
+{
+    static const QString none;
+    if (letter < u'A' || letter > u'Z')
+        return none;
+    return m_driveFolders[size_t(letter - u'A')];
+}
+
+void installEnvironment(std::shared_ptr<const Environment> environment)
+{
+    g_installed = std::move(environment);
+}
+
+std::shared_ptr<const Environment> installedEnvironment()
+{
+    return g_installed;
+}
+
+const Environment& environment()
+{
+    if (!g_installed)
+        qFatal("Brimwell: no environment installed before the first path was translated");
+    return *g_installed;
+}
+
+} // namespace Platform
