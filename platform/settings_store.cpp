@@ -109,11 +109,14 @@ bool lockIsFree(const QString& file)
 }
 
 // The bytes of the store: empty when there is none yet, nullopt when it is
-// not a regular file or cannot be read. Opened without blocking, so a pipe
-// put there is refused, not waited on.
+// not a regular file or cannot be read. Nothing else is opened (opening a
+// device can do something), and what is opened is looked at again, without
+// blocking, in case it was swapped in between.
 std::optional<QByteArray> readStore(const QByteArray& hostFile)
 {
-    const int fd = ::open(hostFile.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!isUsableStore(hostFile))
+        return std::nullopt;
+    const int fd = ::open(hostFile.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
     QByteArray text;

@@ -140,6 +140,7 @@ private slots:
     void savesKeepTheRest();
     void savesMatchQSettingsOnItsOwnFiles();
     void linesStayOnTheirLine();
+    void randomFilesKeepTheRest();
     void literalEntries_data();
     void literalEntries();
 };
@@ -449,6 +450,78 @@ void TstIniText::linesStayOnTheirLine()
     QCOMPARE(Ini::readValue(file, kGroup, u"Extension"), std::optional<QString>("doc"));
     QCOMPARE(Ini::readValue(file, kGroup, u"LastFolder"), std::optional<QString>("a"));
     QCOMPARE(Ini::readValue(file, QStringLiteral("Drives"), u"LastFolder"), std::nullopt);
+}
+
+// Random files from lines that trouble a parser: a save changes the bytes of
+// one line at most (or inserts), the value reads back, the other keys and the
+// drive map read as before, and a second save changes nothing.
+void TstIniText::randomFilesKeepTheRest()
+{
+    const QList<QByteArray> vocabulary = {"[Brimwell]",
+                                          "[Drives]",
+                                          "[brimwell]",
+                                          "  [ Brimwell ] ; mine",
+                                          "[Brimwell",
+                                          "[Other]",
+                                          "Extension=doc",
+                                          "Extension = \"a;b\" ; note",
+                                          "LastFolder=\"open",
+                                          "LastFolder=x\\",
+                                          "Snapshot=a, b",
+                                          "extension=up",
+                                          "; comment",
+                                          "# hash",
+                                          "",
+                                          "   ",
+                                          "junk line",
+                                          "=",
+                                          "S=/srv;x",
+                                          "T = \"/a b\"",
+                                          "Extension=@Invalid()",
+                                          "\xff\xfe\x01",
+                                          "Snapshot=\\x4",
+                                          "s=/lower"};
+    const QList<QByteArray> breaks = {"\n", "\r\n", "\r"};
+    const QStringList keys = {"Extension", "LastFolder", "Snapshot"};
+    QStringList values;
+    for (const auto& row : hardValues())
+        if (QString::fromUtf8(row.second.toUtf8()) == row.second &&
+            !row.second.startsWith(QChar(0xFEFF)))
+            values << row.second;
+    QRandomGenerator random(7);
+    const auto pick = [&](const auto& list) { return list[random.bounded(int(list.size()))]; };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray before = random.bounded(8) == 0 ? "\xEF\xBB\xBF" : "";
+        const int count = int(random.bounded(10));
+        for (int i = 0; i < count; ++i)
+            before += pick(vocabulary) +
+                      (i + 1 == count && random.bounded(3) == 0 ? QByteArray() : pick(breaks));
+        const QString key = pick(keys);
+        const QString value = pick(values);
+        const QByteArray after = Ini::withValue(before, kGroup, key, value);
+        const QByteArray context = "file: " + before.toPercentEncoding() + " key: " + key.toUtf8();
+
+        // Only one line's bytes differ, or bytes were inserted.
+        qsizetype prefix = 0;
+        while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+               before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+            ++suffix;
+        const QByteArray removed = before.mid(prefix, before.size() - prefix - suffix);
+        QVERIFY2(!removed.contains('\n') && !removed.contains('\r'), context.constData());
+
+        QVERIFY2(Ini::readValue(after, kGroup, key) == value, context.constData());
+        for (const QString& other : keys)
+            if (other != key)
+                QVERIFY2(Ini::readValue(after, kGroup, other) ==
+                             Ini::readValue(before, kGroup, other),
+                         context.constData());
+        QVERIFY2(Ini::literalEntries(after, u"Drives") == Ini::literalEntries(before, u"Drives"),
+                 context.constData());
+        QVERIFY2(Ini::withValue(after, kGroup, key, value) == after, context.constData());
+    }
 }
 
 void TstIniText::literalEntries_data()
