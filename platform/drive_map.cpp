@@ -1,10 +1,13 @@
 #include "platform/drive_map.h"
 
+#include "platform/ini_text.h"
 #include "platform/settings_store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <sys/stat.h>
 
@@ -29,39 +32,63 @@ QString folderProblem(const QString& value, const QString& folder)
     return QString();
 }
 
-void addProblem(QList<DriveMapProblem>& problems, const QString& key, const QString& value,
-                const QString& reason)
-{
-    for (const DriveMapProblem& p : problems)
-        if (p.key == key)
-            return;
-    problems.append({key, value, reason});
-}
-
 } // namespace
 
 DriveMap readDriveMap(const UserFolders& user)
 {
     DriveMap map;
-    for (const auto& [key, value] :
-         GetAllSettings(user, QString::fromUtf16(kSettingsApp), kDrivesSection)) {
+    const QList<QPair<QString, QString>> entries =
+        Ini::literalEntries(settingsFileText(user, QString::fromUtf16(kSettingsApp)), kDrivesSection);
+    // Per letter: the entry that counts, the last one given, how many there are.
+    struct Letter {
+        qsizetype used = -1;
+        qsizetype last = -1;
+        int given = 0;
+    };
+    std::array<Letter, 26> letters;
+    QHash<QString, qsizetype> badKeys; // a key given twice is named once, with its last value
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto& [key, value] = entries[i];
         const QChar k = key.size() == 1 ? key[0].toUpper() : QChar();
         if (k < u'A' || k > u'Z') {
-            addProblem(map.problems, key, value, QStringLiteral("not a single drive letter"));
+            if (const auto seen = badKeys.constFind(key); seen != badKeys.cend()) {
+                map.problems[*seen].value = value;
+            } else {
+                badKeys.insert(key, map.problems.size());
+                map.problems.append({key, value, QStringLiteral("not a single drive letter")});
+            }
             continue;
         }
-        auto& slot = map.folders[size_t(k.unicode() - u'A')];
+        Letter& letter = letters[size_t(k.unicode() - u'A')];
+        ++letter.given;
+        letter.last = i;
         // "s" and "S" in one file: the upper-case key is the one that counts.
-        if (slot && key[0].isLower())
+        if (letter.used < 0 || key[0].isUpper() || entries[letter.used].first[0].isLower())
+            letter.used = i;
+    }
+    for (size_t l = 0; l < letters.size(); ++l) {
+        const Letter& letter = letters[l];
+        if (letter.used < 0)
             continue;
+        const auto& [key, value] = entries[letter.used];
         QString folder;
         if (value.startsWith(u'/'))
             folder = QDir::cleanPath(value);
-        slot = folder;
+        map.folders[l] = folder;
         const QString problem = folderProblem(value, folder);
         if (!problem.isEmpty())
-            addProblem(map.problems, key, value, problem);
+            map.problems.append({key, value, problem});
+        if (letter.given > 1)
+            map.problems.append({key, value,
+                                 letter.used == letter.last
+                                     ? QStringLiteral("given twice; the last one is used")
+                                     : QStringLiteral("given twice; the upper-case one is used"),
+                                 true});
     }
+    // In the order of their keys, as the store has always listed them.
+    std::stable_sort(
+        map.problems.begin(), map.problems.end(),
+        [](const DriveMapProblem& a, const DriveMapProblem& b) { return a.key < b.key; });
     return map;
 }
 

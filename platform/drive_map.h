@@ -11,15 +11,19 @@
 
 // Drive letters mapped to host folders in the settings group [Drives]
 // (S=/mnt/share), in the same store as the program's other settings. Read
-// once, when the program's environment is built, and only read.
+// once, when the program's environment is built, and only read; each value
+// literally (to the line's end, trimmed, one pair of surrounding quotes
+// removed; ';' and '#' start a comment only at the start of a line).
 namespace Platform {
 
 // A key of [Drives] that names no usable folder, with its value and what is
-// wrong with it ("empty", "not an absolute path", ...).
+// wrong with it ("empty", "not an absolute path", ...); or a letter given more
+// than once, which is mapped all the same (by the entry named).
 struct DriveMapProblem {
     QString key;
     QString value;
     QString reason;
+    bool mapped = false; // the letter given twice, mapped by this entry
 };
 
 struct DriveMap {
@@ -28,7 +32,8 @@ struct DriveMap {
     // missing drive.
     std::array<std::optional<QString>, 26> folders;
     // The keys that name no usable folder (not a single letter, empty,
-    // relative, missing or not a folder), as the store lists them.
+    // relative, missing or not a folder) and the letters given twice, each
+    // named once, in the order of their keys.
     QList<DriveMapProblem> problems;
 
     // The host folder a letter is mapped to, as in `folders`; nullopt for

@@ -1,15 +1,16 @@
 #include "platform/settings_store.h"
 
 #include "platform/fs_error.h"
+#include "platform/ini_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QSettings>
-#include <QStringList>
-#include <QVariant>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -36,12 +37,7 @@ QString storeFile(const UserFolders& user, const QString& appName)
     return folder + u'/' + appName + QLatin1String(".ini");
 }
 
-QString settingsKey(const QString& section, const QString& key)
-{
-    return section + u'/' + key;
-}
-
-// QSettings only says "access error"; the folder tells which one it was.
+// Which failure a write met: the folder tells.
 FsError writeFailure(const QString& file)
 {
     const qsizetype slash = file.lastIndexOf(u'/');
@@ -53,10 +49,9 @@ FsError writeFailure(const QString& file)
     return FsError({ErrorNumber::PathFileAccessError, Found::Other});
 }
 
-// QSettings opens the store without looking at what it is: a named pipe there
-// would block it for good, and its save would replace a device (or whatever
-// else a link points at) with a new file. Only a regular file, or nothing
-// yet, is a store.
+// Only a regular file, or nothing yet, is a store: a named pipe there would
+// block a reader for good, and a save would replace a device (or whatever
+// else a link points at) with a new file.
 bool isUsableStore(const QByteArray& hostFile)
 {
     struct stat st {};
@@ -65,7 +60,10 @@ bool isUsableStore(const QByteArray& hostFile)
     return S_ISREG(st.st_mode);
 }
 
-// QSettings waits for its lock file without end, and a lock it cannot parse
+// How long a write waits for the lock of a running program.
+constexpr auto kLockWait = std::chrono::milliseconds(2000);
+
+// QLockFile waits for its lock file without end, and a lock it cannot parse
 // counts as stale only after 30 s. So the lock is looked at first: a lock
 // whose owner is gone, or that holds no owner at all, is taken over at once;
 // one held by a running program is waited for a short while; anything else
@@ -76,9 +74,8 @@ bool lockIsFree(const QString& file)
     using namespace std::chrono;
     const QString lockName = file + QLatin1String(".lock");
     const QByteArray hostLock = QFile::encodeName(lockName);
-    constexpr auto kWait = milliseconds(2000);
     constexpr auto kPoll = milliseconds(20);
-    const auto deadline = steady_clock::now() + kWait;
+    const auto deadline = steady_clock::now() + kLockWait;
     ino_t unreadable = 0; // a lock seen once without an owner
     for (;;) {
         struct stat st {};
@@ -110,18 +107,32 @@ bool lockIsFree(const QString& file)
     }
 }
 
-// A stored value as text; nullopt when there is none.
-std::optional<QString> valueText(const QVariant& v)
+// The bytes of the store: empty when there is none yet, nullopt when it is
+// not a regular file or cannot be read. Nothing else is opened (opening a
+// device can do something), and what is opened is looked at again, without
+// blocking, in case it was swapped in between.
+std::optional<QByteArray> readStore(const QByteArray& hostFile)
 {
-    if (!v.isValid())
+    if (!isUsableStore(hostFile))
         return std::nullopt;
-    // Only a hand-edited file holds an unquoted list; give its parts back
-    // as they were written.
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1String(", "));
-    if (!v.canConvert<QString>())
-        return std::nullopt;
-    return v.toString();
+    const int fd = ::open(hostFile.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    QByteArray text;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
+    }
+    ::close(fd);
+    return ok ? std::optional<QByteArray>(text) : std::nullopt;
 }
 
 } // namespace
@@ -130,26 +141,20 @@ QString GetSetting(const UserFolders& user, const QString& appName, const QStrin
                    const QString& key, const QString& defaultValue)
 {
     const QString file = storeFile(user, appName);
-    if (file.isEmpty() || !isUsableStore(QFile::encodeName(file)))
+    if (file.isEmpty())
         return defaultValue;
-    const QSettings settings(file, QSettings::IniFormat);
-    return valueText(settings.value(settingsKey(section, key))).value_or(defaultValue);
+    const std::optional<QByteArray> text = readStore(QFile::encodeName(file));
+    if (!text)
+        return defaultValue;
+    return Ini::readValue(*text, section, key).value_or(defaultValue);
 }
 
-QList<QPair<QString, QString>> GetAllSettings(const UserFolders& user, const QString& appName,
-                                              const QString& section)
+QByteArray settingsFileText(const UserFolders& user, const QString& appName)
 {
-    QList<QPair<QString, QString>> all;
     const QString file = storeFile(user, appName);
-    if (file.isEmpty() || !isUsableStore(QFile::encodeName(file)))
-        return all;
-    QSettings settings(file, QSettings::IniFormat);
-    settings.beginGroup(section);
-    for (const QString& key : settings.childKeys()) {
-        if (const auto text = valueText(settings.value(key)))
-            all.append({key, *text});
-    }
-    return all;
+    if (file.isEmpty())
+        return QByteArray();
+    return readStore(QFile::encodeName(file)).value_or(QByteArray());
 }
 
 void SaveSetting(const UserFolders& user, const QString& appName, const QString& section,
@@ -159,30 +164,28 @@ void SaveSetting(const UserFolders& user, const QString& appName, const QString&
     if (file.isEmpty())
         throw FsError({ErrorNumber::PathNotFound, Found::Missing});
     const QByteArray hostFile = QFile::encodeName(file);
-    if (!isUsableStore(hostFile))
+    if (!isUsableStore(hostFile) || !QDir().mkpath(file.left(file.lastIndexOf(u'/'))))
         throw writeFailure(file);
-    struct stat before {};
-    const bool existed = ::stat(hostFile.constData(), &before) == 0;
 
     if (!lockIsFree(file))
         throw writeFailure(file);
-    QSettings settings(file, QSettings::IniFormat);
-    settings.setValue(settingsKey(section, key), value);
-    settings.sync();
-    const QSettings::Status status = settings.status();
-    if (status == QSettings::AccessError)
+    QLockFile lock(file + QLatin1String(".lock"));
+    if (!lock.tryLock(int(kLockWait.count())))
         throw writeFailure(file);
-    if (status != QSettings::NoError) {
-        // QSettings keeps the first status it met, so a file it could not
-        // parse hides a failed write. A written store is a new file (it is
-        // saved beside and renamed over the old one).
-        struct stat after {};
-        const bool replaced =
-            ::stat(hostFile.constData(), &after) == 0 && S_ISREG(after.st_mode) &&
-            (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev);
-        if (!replaced)
-            throw writeFailure(file);
-    }
+    // Read under the lock, so a write of another program in between is kept.
+    const std::optional<QByteArray> old = readStore(hostFile);
+    if (!old)
+        throw writeFailure(file);
+    const QByteArray text = Ini::withValue(*old, section, key, value);
+    if (text == *old)
+        return;
+    // A store the user may not write stays as it is, though its folder
+    // would let a new file replace it.
+    if (::access(hostFile.constData(), F_OK) == 0 && ::access(hostFile.constData(), W_OK) != 0)
+        throw writeFailure(file);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        throw writeFailure(file);
 }
 
 } // namespace Platform

@@ -2,8 +2,7 @@
 
 #include "platform/user_folders.h"
 
-#include <QList>
-#include <QPair>
+#include <QByteArray>
 #include <QString>
 
 // The per-user settings store: text values addressed by application name,
@@ -28,13 +27,14 @@ inline constexpr char16_t kFalseText[] = u"False";
 QString GetSetting(const UserFolders& user, const QString& appName, const QString& section,
                    const QString& key, const QString& defaultValue);
 
-// Every key of a section with its value, in the store's order; empty when
-// the section (or the whole file) is absent or cannot be read.
-QList<QPair<QString, QString>> GetAllSettings(const UserFolders& user, const QString& appName,
-                                              const QString& section);
+// The bytes of the whole store as the user left them, for groups read in
+// their own way; empty when the file is absent or cannot be read.
+QByteArray settingsFileText(const UserFolders& user, const QString& appName);
 
 // Stores the value exactly as given (any characters, blanks and line breaks
-// included), replacing an earlier one. Throws Platform::FsError (70
+// included), replacing an earlier one. Only that key's line changes (or one
+// is added): every other byte of the file stays as it was. Nothing is written
+// when the value is already stored so. Throws Platform::FsError (70
 // "Permission denied" or 75 "Path/File access error") when the store cannot
 // be written.
 void SaveSetting(const UserFolders& user, const QString& appName, const QString& section,

@@ -18,11 +18,14 @@ namespace {
 // environment for this test.
 class MappedDrives {
 public:
-    explicit MappedDrives(const QString& drives)
+    // `folders` are made beside drive C: ("<out>/name") before the table is read.
+    explicit MappedDrives(const QString& drives, const QStringList& folders = {})
     {
         m_share = m_drive->outside() + QStringLiteral("/share");
         QDir().mkpath(m_share + QStringLiteral("/deep"));
         QDir().mkpath(m_drive->outside() + QStringLiteral("/zroot"));
+        for (const QString& folder : folders)
+            QDir().mkpath(m_drive->outside() + u'/' + folder);
         m_drive->writeFile(QStringLiteral("file.txt"), "x");
         QString text = drives;
         text.replace(QLatin1String("<out>"), m_drive->outside());
@@ -69,6 +72,10 @@ private slots:
     void unusableMappingsAreNamed();
     void mappedDrivesCAndZ();
     void filesAndFoldersOnAMappedDrive();
+    void valuesReadLiterally_data();
+    void valuesReadLiterally();
+    void letterGivenTwiceNamedOnce();
+    void manyBadKeys();
 };
 
 void TstDriveLetters::toHost_data()
@@ -223,6 +230,103 @@ void TstDriveLetters::filesAndFoldersOnAMappedDrive()
     QCOMPARE(entries.size(), size_t(2));
     QCOMPARE(entries[0].name, QStringLiteral("deep"));
     QCOMPARE(entries[1].name, QStringLiteral("made"));
+}
+
+void TstDriveLetters::valuesReadLiterally_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("host"); // "" when the letter is not mapped
+    QTest::newRow("semicolon") << "S:\\x"
+                               << "<out>/a;b/x";
+    QTest::newRow("comma") << "T:\\x"
+                           << "<out>/c,d/x";
+    QTest::newRow("quotes around, blanks inside") << "U:\\x"
+                                                  << "<out>/ e f /x";
+    QTest::newRow("hash, and a semicolon after a blank") << "V:\\x"
+                                                         << "<out>/g#h ;/x";
+    QTest::newRow("blanks around, quote inside") << "W:\\x"
+                                                 << "<out>/i\"j/x";
+    QTest::newRow("commented out with ;") << "X:\\x"
+                                          << "";
+    QTest::newRow("commented out with #") << "Y:\\x"
+                                          << "";
+}
+
+// A value is the rest of its line: ';', '#', ',' and quotes inside are part
+// of the folder's name; only a line that starts with ';' or '#' is a comment.
+void TstDriveLetters::valuesReadLiterally()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, host);
+    MappedDrives drives(QStringLiteral("S=<out>/a;b\n"
+                                       "T = <out>/c,d\n"
+                                       "U=\"<out>/ e f \"\n"
+                                       "V=<out>/g#h ; \n"
+                                       "W=  <out>/i\"j\t\n"
+                                       "  ; X=<out>/a;b\n"
+                                       "# Y=<out>/a;b\n"),
+                        {"a;b", "c,d", " e f ", "g#h ;", "i\"j"});
+    QCOMPARE(drives.env().drives().problemKeys(), QStringList());
+    const Platform::HostPath h = Platform::toHostPath(drives.env(), program, PathPurpose::Probe);
+    if (host.isEmpty()) {
+        QVERIFY(h.failure);
+        QCOMPARE(h.failure->number, 76);
+    } else {
+        QVERIFY(!h.failure);
+        QCOMPARE(QFile::decodeName(h.path), drives.host(host));
+    }
+}
+
+// A letter given more than once is named once; the last entry counts, or the
+// upper-case one when both cases are given.
+void TstDriveLetters::letterGivenTwiceNamedOnce()
+{
+    MappedDrives drives(QStringLiteral("S=<out>/missing\nS=<out>/share\nS=<out>/share/deep\n"
+                                       "t=<out>/missing\nT=<out>/zroot\n"
+                                       "U=<out>/share\nu=<out>/missing\n"
+                                       "M=<out>/zroot\nM=<out>/missing\n"
+                                       "Drive=<out>/a\nDrive=<out>/b\n"));
+    QList<QStringList> problems;
+    for (const Platform::DriveMapProblem& p : drives.env().drives().problems)
+        problems.append({p.key, p.value, p.reason, p.mapped ? "mapped" : "missing"});
+    const QString twice = QStringLiteral("given twice; the last one is used");
+    QCOMPARE(problems,
+             (QList<QStringList>{
+                 {"Drive", drives.host("<out>/b"), "not a single drive letter", "missing"},
+                 {"M", drives.host("<out>/missing"), "no such folder", "missing"},
+                 {"M", drives.host("<out>/missing"), twice, "mapped"},
+                 {"S", drives.host("<share>/deep"), twice, "mapped"},
+                 {"T", drives.host("<out>/zroot"), twice, "mapped"},
+                 {"U", drives.host("<share>"), "given twice; the upper-case one is used", "mapped"},
+             }));
+    const auto folder = [&drives](const char* program) {
+        return QFile::decodeName(Platform::toHostPath(drives.env(), QString::fromLatin1(program)).path);
+    };
+    QCOMPARE(folder("S:\\x"), drives.host("<share>/deep/x"));
+    QCOMPARE(folder("T:\\x"), drives.host("<out>/zroot/x"));
+    QCOMPARE(folder("U:\\x"), drives.host("<share>/x"));
+    QCOMPARE(Platform::toHostPath(drives.env(), QStringLiteral("M:\\")).failure->number, 76);
+}
+
+// Keys that are no letter are each named once, the last value of one given
+// twice; a hundred thousand of them are checked in one pass.
+void TstDriveLetters::manyBadKeys()
+{
+    constexpr int kCount = 100000;
+    QString text;
+    for (int i = 0; i < kCount; ++i)
+        text += QStringLiteral("key%1=/v%1\n").arg(i, 6, 10, QLatin1Char('0'));
+    text += QStringLiteral("key000005=/again\nS=<out>/share\n");
+    MappedDrives drives(text);
+    const QList<Platform::DriveMapProblem> problems = drives.env().drives().problems;
+    QCOMPARE(problems.size(), qsizetype(kCount));
+    QCOMPARE(problems[0].key, QStringLiteral("key000000"));
+    QCOMPARE(problems[5].value, QStringLiteral("/again"));
+    QCOMPARE(problems[6].value, QStringLiteral("/v000006"));
+    QCOMPARE(problems.back().key, QStringLiteral("key099999"));
+    QCOMPARE(problems.back().reason, QStringLiteral("not a single drive letter"));
+    QCOMPARE(QFile::decodeName(Platform::toHostPath(drives.env(), QStringLiteral("S:\\x")).path),
+             drives.host("<share>/x"));
 }
 
 QTEST_GUILESS_MAIN(TstDriveLetters)

@@ -82,6 +82,9 @@ private slots:
     void corruptedStoreReadsDefaults();
     void leftLockIsNeverWaitedForLong_data();
     void leftLockIsNeverWaitedForLong();
+    void savesKeepTheFile_data();
+    void savesKeepTheFile();
+    void savesReplaceTheFileOrNothing();
 };
 
 void TstSettingsStore::absentValueReadsDefaultAndCreatesNothing()
@@ -312,6 +315,76 @@ void TstSettingsStore::leftLockIsNeverWaitedForLong()
     else if (lock == QLatin1String("dangling link"))
         QVERIFY(QFileInfo(lockPath).isSymLink() &&
                 !QFileInfo::exists(drive.outside() + "/nowhere"));
+}
+
+void TstSettingsStore::savesKeepTheFile_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+    QTest::addColumn<QByteArray>("after");  // after Extension=csv, then Snapshot=C:\a;b
+    QTest::newRow("file missing") << QByteArray("<missing>")
+                                  << QByteArray(
+                                         "[Brimwell]\nExtension=csv\nSnapshot=\"C:\\\\a;b\"\n");
+    QTest::newRow("empty file") << QByteArray()
+                                << QByteArray(
+                                       "[Brimwell]\nExtension=csv\nSnapshot=\"C:\\\\a;b\"\n");
+    QTest::newRow("the README's drive map with notes")
+        << QByteArray("; my notes\n[Drives]\nS = /srv/share ; the NAS\n\n[Brimwell]\n"
+                      "Extension=doc ; asked last\n")
+        << QByteArray("; my notes\n[Drives]\nS = /srv/share ; the NAS\n\n[Brimwell]\n"
+                      "Extension=csv ; asked last\nSnapshot=\"C:\\\\a;b\"\n");
+    QTest::newRow("CR LF, byte-order mark, no line break at the end")
+        << QByteArray("\xEF\xBB\xBF[Drives]\r\nS=/x;y\r\n[Brimwell]\r\nExtension=doc")
+        << QByteArray("\xEF\xBB\xBF[Drives]\r\nS=/x;y\r\n[Brimwell]\r\nExtension=csv\r\n"
+                      "Snapshot=\"C:\\\\a;b\"\r\n");
+    QTest::newRow("open quote before the keys")
+        << QByteArray("[Brimwell]\nLastFolder=\"C:\\x\nExtension=doc\n# mine\n")
+        << QByteArray("[Brimwell]\nLastFolder=\"C:\\x\nExtension=csv\nSnapshot=\"C:\\\\a;b\"\n"
+                      "# mine\n");
+}
+
+// What the program writes reaches the disk with every other byte of the file
+// as the user left it.
+void TstSettingsStore::savesKeepTheFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    TestDrive drive;
+    if (before != "<missing>")
+        drive.writeFile(".config/Quillfen.ini", before);
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", "none"), QStringLiteral("none"));
+    Platform::SaveSetting(kApp, kSection, "Extension", "csv");
+    Platform::SaveSetting(kApp, kSection, "Snapshot", "C:\\a;b");
+    QFile file(storePath(drive));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("csv"));
+    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", ""), QStringLiteral("C:\\a;b"));
+}
+
+// A save puts a new file in place of the old one in one step (its rights
+// kept, nothing left beside it), and leaves the file alone when the value is
+// already stored.
+void TstSettingsStore::savesReplaceTheFileOrNothing()
+{
+    TestDrive drive;
+    const QString path = storePath(drive);
+    drive.writeFile(".config/Quillfen.ini", "; mine\n[Brimwell]\nExtension = doc\n");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t first = inode();
+    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+    QCOMPARE(inode(), first);
+    Platform::SaveSetting(kApp, kSection, "Extension", "csv");
+    QVERIFY(inode() != first);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(QDir(drive.host(".config"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Quillfen.ini"});
 }
 
 int main(int argc, char** argv)

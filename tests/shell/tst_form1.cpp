@@ -413,6 +413,14 @@ void TestForm1::unusableDriveMappingsReported_data()
         << QStringList{"Drive=<out> (not a single drive letter)", "E= (empty)",
                        "F=<out>/prog/file (not a folder)", "M=<out>/missing (no such folder)",
                        "R=x (not an absolute path)"};
+    QTest::newRow("long value quoted in part")
+        << "R=" + QByteArray(300, 'v') + "\n"
+        << QStringList{"R=" + QString(200, u'v') + QChar(0x2026) + " (not an absolute path)"};
+    QTest::newRow("letter given twice")
+        << QByteArray("M=<out>/missing\nS=/\nS=<out>\n")
+        << QStringList{"M=<out>/missing (no such folder)",
+                       "These letters are given more than once in [Drives] in Quillfen.ini:",
+                       "S=<out> (given twice; the last one is used)"};
 }
 
 // A [Drives] entry that names no folder is reported once, at start-up, by
