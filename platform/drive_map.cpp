@@ -37,8 +37,8 @@ QString folderProblem(const QString& value, const QString& folder)
 DriveMap readDriveMap(const UserFolders& user)
 {
     DriveMap map;
-    const QList<QPair<QString, QString>> entries =
-        Ini::literalEntries(settingsFileText(user, QString::fromUtf16(kSettingsApp)), kDrivesSection);
+    const QList<QPair<QString, QString>> entries = Ini::literalEntries(
+        settingsFileText(user, QString::fromUtf16(kSettingsApp)), kDrivesSection);
     // Per letter: the entry that counts, the last one given, how many there are.
     struct Letter {
         qsizetype used = -1;

@@ -211,10 +211,10 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
     // gone. Creation never makes the folder it starts from, so the parents
     // it tries below a missing one fail as a missing path without this look.
     if (names.isEmpty() && start.base != u'/' && !isFolderOnHost(start.base)) {
-        result.failure = start.relative
-                             ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
-                             : FsFailure{ErrorNumber::PathNotFound, Found::DriveFolderMissing,
-                                         driveOf(p)};
+        result.failure =
+            start.relative
+                ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
+                : FsFailure{ErrorNumber::PathNotFound, Found::DriveFolderMissing, driveOf(p)};
         result.isRoot = false;
         return result;
     }

@@ -3,8 +3,8 @@
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
 #include "platform/code_page.h"
-#include "platform/file_system.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/settings_store.h"
 #include "platform/window_services.h"
 

@@ -300,7 +300,8 @@ void TstDriveLetters::letterGivenTwiceNamedOnce()
                  {"U", drives.host("<share>"), "given twice; the upper-case one is used", "mapped"},
              }));
     const auto folder = [&drives](const char* program) {
-        return QFile::decodeName(Platform::toHostPath(drives.env(), QString::fromLatin1(program)).path);
+        return QFile::decodeName(
+            Platform::toHostPath(drives.env(), QString::fromLatin1(program)).path);
     };
     QCOMPARE(folder("S:\\x"), drives.host("<share>/deep/x"));
     QCOMPARE(folder("T:\\x"), drives.host("<out>/zroot/x"));

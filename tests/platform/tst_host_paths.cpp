@@ -150,7 +150,8 @@ void TstHostPaths::failures()
     QFETCH(int, found);
     QFETCH(QString, where);
     TestDrive drive;
-    const Platform::HostPath h = Platform::toHostPath(drive.environment(), program, PathPurpose(purpose));
+    const Platform::HostPath h =
+        Platform::toHostPath(drive.environment(), program, PathPurpose(purpose));
     QVERIFY(h.failure);
     QCOMPARE(h.failure->number, error);
     QCOMPARE(int(h.failure->found), found);
@@ -323,7 +324,8 @@ void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
         QVERIFY(!QFile::exists(gone));
     }
     QVERIFY(!Platform::isDriveRoot(drive.environment(), QStringLiteral("C:\\")));
-    const Platform::HostPath root = Platform::toHostPath(drive.environment(), QStringLiteral("C:\\"));
+    const Platform::HostPath root =
+        Platform::toHostPath(drive.environment(), QStringLiteral("C:\\"));
     QVERIFY(root.failure);
     QCOMPARE(root.failure->number, 76);
     QCOMPARE(root.failure->found, Found::DriveFolderMissing);

@@ -351,14 +351,17 @@ void TstSettingsStore::savesKeepTheFile()
     TestDrive drive;
     if (before != "<missing>")
         drive.writeFile(".config/Quillfen.ini", before);
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", "none"), QStringLiteral("none"));
-    Platform::SaveSetting(kApp, kSection, "Extension", "csv");
-    Platform::SaveSetting(kApp, kSection, "Snapshot", "C:\\a;b");
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Snapshot", "none"),
+             QStringLiteral("none"));
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "csv");
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Snapshot", "C:\\a;b");
     QFile file(storePath(drive));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), after);
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Extension", "txt"), QStringLiteral("csv"));
-    QCOMPARE(Platform::GetSetting(kApp, kSection, "Snapshot", ""), QStringLiteral("C:\\a;b"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("csv"));
+    QCOMPARE(Platform::GetSetting(drive.userFolders(), kApp, kSection, "Snapshot", ""),
+             QStringLiteral("C:\\a;b"));
 }
 
 // A save puts a new file in place of the old one in one step (its rights
@@ -375,9 +378,9 @@ void TstSettingsStore::savesReplaceTheFileOrNothing()
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
     };
     const ino_t first = inode();
-    Platform::SaveSetting(kApp, kSection, "Extension", "doc");
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "doc");
     QCOMPARE(inode(), first);
-    Platform::SaveSetting(kApp, kSection, "Extension", "csv");
+    Platform::SaveSetting(drive.userFolders(), kApp, kSection, "Extension", "csv");
     QVERIFY(inode() != first);
     struct stat st {};
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
