@@ -135,6 +135,8 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
                 services.processEvents();
                 if (HasUnsafeCharacters(entry.name)) // "?" among them
                     continue;
+                if (entry.pseudoFileSystem) // never entered, nor its files added
+                    continue;
                 if (entry.folder.known) {
                     if (seen.contains(entry.folder))
                         continue;
@@ -182,6 +184,9 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
 
 void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services)
 {
+    // A starting folder on a pseudo file system is left out like one that
+    // cannot be read.
+    folderSet.removeIf([](const QString& folder) { return Fs::isPseudoFileSystem(folder); });
     QSet<Fs::FolderId> seen;
     // A start that cannot be looked at is unknown, and listed as the walk
     // finds it.
@@ -289,8 +294,12 @@ bool HasBadCharacters(const QString& path)
 bool HasUnsafeCharacters(const QString& name)
 {
     for (const QChar c : name) {
-        const unsigned char code = Platform::CodePage::fromUnicode(c);
-        if (code < 32 || (code >= 127 && code <= 159) || code == '?')
+        // A character the code page has no byte for counts as itself, not
+        // as the "?" it would be encoded as: such names open fine here.
+        char16_t code = Platform::CodePage::fromUnicode(c);
+        if (code == u'?')
+            code = c.unicode();
+        if (code < 32 || (code >= 127 && code <= 159) || code == u'?')
             return true;
     }
     return false;

@@ -35,7 +35,9 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
 // cannot be listed for lack of rights or because it vanished is removed;
 // paths of kPathLimit characters or more and names with unsafe characters are
 // not walked (no folder here is a protected system folder: the system bit is
-// never set). Lets pending window events run between
+// never set). A folder on a pseudo file system (proc, sysfs, /dev...) is
+// neither entered nor kept, whatever link leads there, nor is a starting one
+// kept. Lets pending window events run between
 // folders; other failures show the error report and the walk goes on.
 void GetSubDirectories2016(QStringList& folderSet, bool recurse,
                            Platform::WindowServices& services);
@@ -55,8 +57,8 @@ std::vector<Platform::Fs::DirEntry> ListFileEntries(const QString& folder, const
 bool HasBadCharacters(const QString& path);
 
 // True when the name holds a character whose code-page code is below 32, from
-// 127 to 159, or 63 ("?", also every character the code page cannot
-// represent).
+// 127 to 159, or 63 ("?"). A character the code page cannot represent counts
+// as its own code (U+0080 is unsafe, U+4E00 is not).
 bool HasUnsafeCharacters(const QString& name);
 
 } // namespace AddFolder

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace Platform::Fs {
@@ -43,6 +46,78 @@ bool lastNameIsHidden(const QByteArray& host)
     const qsizetype slash = host.lastIndexOf('/');
     const QByteArray name = host.mid(slash + 1);
     return name.startsWith('.') && name != "." && name != "..";
+}
+
+bool sameNode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// devtmpfs reads as tmpfs or ramfs: only the mount table tells them apart.
+bool mountedAsDevtmpfs(dev_t device)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray id =
+        QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    // "36 35 0:5 / /dev rw,nosuid - devtmpfs udev rw,...": the third field
+    // is the device, the one after " - " the type.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        if (line.split(' ').value(2) == id && line.contains(" - devtmpfs "))
+            return true;
+    }
+    return false;
+}
+
+// The folder open as fd, whose status is st, is on a pseudo file system.
+bool isPseudoFolder(int fd, const struct stat& st)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (quint32(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case NSFS_MAGIC:
+        return true;
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC: {
+        // /dev in a container is a plain tmpfs; /dev/shm is one below it.
+        struct stat dev {};
+        struct stat parent {};
+        if (::stat("/dev", &dev) == 0 &&
+            (sameNode(st, dev) || (::fstatat(fd, "..", &parent, 0) == 0 && sameNode(parent, dev))))
+            return true;
+        return mountedAsDevtmpfs(st.st_dev);
+    }
+    default:
+        return false;
+    }
+}
+
+// The folder entry `name` of the folder open as dirFd leads to is on a pseudo
+// file system.
+bool leadsToPseudoFileSystem(int dirFd, const char* name)
+{
+    const int fd = ::openat(dirFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FdCloser closer{fd};
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && isPseudoFolder(fd, st);
 }
 
 } // namespace
@@ -351,9 +426,27 @@ int openFolder(const QString& path)
     return dfd;
 }
 
+// The device of the folder being listed, looked up once it is needed.
+struct OwnDevice {
+    int dfd;
+    bool known = false;
+    dev_t device = 0;
+
+    bool differsFrom(dev_t other)
+    {
+        if (!known) {
+            struct stat st {};
+            known = ::fstat(dfd, &st) == 0;
+            device = st.st_dev;
+        }
+        return !known || other != device;
+    }
+};
+
 // What one listed name is, or nothing when the listing leaves it out.
 // `enterable`: what stands behind the names can be looked at.
-std::optional<Keyed> listedEntry(int dfd, const dirent64& e, Listing listing, bool enterable)
+std::optional<Keyed> listedEntry(int dfd, const dirent64& e, Listing listing, bool enterable,
+                                 OwnDevice& own)
 {
     const bool foldersOnly = listing == Listing::FoldersOnly;
     const bool filesOnly = listing == Listing::FilesOnly;
@@ -365,6 +458,7 @@ std::optional<Keyed> listedEntry(int dfd, const dirent64& e, Listing listing, bo
         return std::nullopt;
     bool folder = false;
     bool regular = e.d_type == DT_REG;
+    bool pseudo = false;
     FolderId id;
     if (maybeFolder) {
         // A folder is looked at for its identity, which the walk needs to
@@ -373,8 +467,10 @@ std::optional<Keyed> listedEntry(int dfd, const dirent64& e, Listing listing, bo
         if (::fstatat(dfd, n, &st, 0) == 0) {
             folder = S_ISDIR(st.st_mode);
             regular = S_ISREG(st.st_mode);
-            if (folder)
+            if (folder) {
                 id = {quint64(st.st_dev), quint64(st.st_ino), true};
+                pseudo = own.differsFrom(st.st_dev) && leadsToPseudoFileSystem(dfd, n);
+            }
         } else {
             folder = e.d_type == DT_DIR;
         }
@@ -385,6 +481,7 @@ std::optional<Keyed> listedEntry(int dfd, const dirent64& e, Listing listing, bo
     k.entry.name = decodeHostName(n);
     k.entry.isFolder = folder;
     k.entry.folder = id;
+    k.entry.pseudoFileSystem = pseudo;
     // A name that does not survive the trip through Unicode names another
     // file, or none, when the path is built from it again.
     k.entry.knownRegularFile =
@@ -402,6 +499,9 @@ std::vector<Keyed> readEntries(int dfd, Listing listing, const QString& path)
     // nothing behind them can be looked at, so no entry is known to be a file.
     const bool enterable =
         listing != Listing::FoldersOnly && ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
+    // Only a folder on another device than this one can be on a pseudo file
+    // system, so the type is asked at mount points alone.
+    OwnDevice own{dfd};
     std::vector<Keyed> items;
     alignas(dirent64) char block[32768];
     for (;;) {
@@ -413,7 +513,7 @@ std::vector<Keyed> readEntries(int dfd, Listing listing, const QString& path)
         for (ssize_t at = 0; at < filled;) {
             const auto* e = reinterpret_cast<const dirent64*>(block + at);
             at += e->d_reclen;
-            if (std::optional<Keyed> k = listedEntry(dfd, *e, listing, enterable))
+            if (std::optional<Keyed> k = listedEntry(dfd, *e, listing, enterable, own))
                 items.push_back(std::move(*k));
         }
     }
@@ -461,6 +561,19 @@ FolderId folderId(const QString& path)
     if (h.failure || ::stat(h.path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
     return {quint64(st.st_dev), quint64(st.st_ino), true};
+}
+
+bool isPseudoFileSystem(const QString& path)
+{
+    const HostPath h = toHostPath(environment(), path);
+    if (h.failure)
+        return false;
+    const int fd = ::open(h.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FdCloser closer{fd};
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && isPseudoFolder(fd, st);
 }
 
 bool exists(const QString& path)

@@ -106,6 +106,12 @@ inline size_t qHash(const FolderId& id, size_t seed = 0)
 // else or when it cannot be looked at.
 FolderId folderId(const QString& path);
 
+// The folder a path reaches (after following links) is on a file system the
+// kernel makes up: proc, sysfs, devtmpfs, devpts, cgroup, debugfs and their
+// kind, or /dev whatever it is mounted as. A walk that went in would find
+// links back to the whole machine. False where it cannot be looked at.
+bool isPseudoFileSystem(const QString& path);
+
 struct DirEntry {
     QString name;
     bool isFolder = false; // after following links
@@ -114,6 +120,8 @@ struct DirEntry {
     // exactly this entry, so isRegularFile() of folder\name would answer true
     // without being asked. False says nothing: ask when it matters.
     bool knownRegularFile = false;
+    // A folder on a pseudo file system (see isPseudoFileSystem).
+    bool pseudoFileSystem = false;
 };
 
 // The entries of one folder ("." and ".." left out) in the order NTFS lists

@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,9 @@ QStringList walk(QStringList set, bool recurse, ScriptedWindowServices& services
 const QString kWalkLocation =
     QStringLiteral("OrvikTitle2021/08/31.AddFolder.GetSubDirectories2016");
 
+// Set in the copy of the test that runs in a mount namespace of its own.
+constexpr char kInMountNamespace[] = "BRIMWELL_TEST_IN_MOUNT_NAMESPACE";
+
 } // namespace
 
 class TstAddFolder : public QObject {
@@ -59,6 +66,9 @@ private slots:
     void walkDropsFolderThatVanishes();
     void walkReportsFailedCopyAndKeepsFolder();
     void walkDropsFoldersWithoutRights();
+    void walkStaysOutOfSystemFolders();
+    void walkNeverEntersPseudoFileSystems_data();
+    void walkNeverEntersPseudoFileSystems();
 
     void listFiles_data();
     void listFiles();
@@ -111,7 +121,21 @@ void TstAddFolder::walkOrder_data()
         << QStringList{"w/tab\there/x", "w/q?mark/x",  "w/euro\u20AC/x",
                        "w/han\u4E00/x", "w/del\u007F", "w/caf\u00E9/x"}
         << QStringList{"C:\\w\\"} << true
-        << QStringList{"C:\\w\\", "C:\\w\\caf\u00E9\\", "C:\\w\\caf\u00E9\\x\\"};
+        << QStringList{"C:\\w\\", "C:\\w\\caf\u00E9\\", "C:\\w\\han\u4E00\\",
+                       "C:\\w\\caf\u00E9\\x\\", "C:\\w\\han\u4E00\\x\\"};
+    QTest::newRow("names in any script")
+        << QStringList{"w/\u041F\u0430\u043F\u043A\u0430/x", "w/\u6F22\u5B57/x", "w/\U0001F600/x",
+                       "w/\uFEFFbom/x"}
+        << QStringList{"C:\\w\\"} << true
+        << QStringList{"C:\\w\\",
+                       "C:\\w\\\u041F\u0430\u043F\u043A\u0430\\",
+                       "C:\\w\\\u6F22\u5B57\\",
+                       "C:\\w\\\U0001F600\\",
+                       "C:\\w\\\uFEFFbom\\",
+                       "C:\\w\\\u041F\u0430\u043F\u043A\u0430\\x\\",
+                       "C:\\w\\\u6F22\u5B57\\x\\",
+                       "C:\\w\\\U0001F600\\x\\",
+                       "C:\\w\\\uFEFFbom\\x\\"};
 }
 
 void TstAddFolder::walkOrder()
@@ -288,6 +312,94 @@ void TstAddFolder::walkDropsFoldersWithoutRights()
     QVERIFY(services.messageTexts().isEmpty());
 }
 
+// Links to the system's own folders: none is entered or kept, as a starting
+// folder neither. /dev is left out also where it is a plain tmpfs.
+void TstAddFolder::walkStaysOutOfSystemFolders()
+{
+    TestDrive drive;
+    makeFolders(drive, {"w/plain", "r"});
+    for (const char* name : {"proc", "sys", "dev"})
+        QVERIFY(makeLink(QString("/") + name, drive.host(QString("w/") + name)));
+    QVERIFY(makeLink("/", drive.host("r/root")));
+    ScriptedWindowServices services;
+    QCOMPARE(walk({"C:\\w\\"}, true, services), (QStringList{"C:\\w\\", "C:\\w\\plain\\"}));
+    QCOMPARE(walk({"C:\\w\\proc\\", "C:\\w\\sys\\", "C:\\w\\dev\\", "C:\\w\\proc\\self\\"}, true,
+                  services),
+             QStringList{});
+    // Through a link to "/", one level deep (every level would walk the
+    // whole machine): its ordinary folders are there, the system's are not.
+    const QStringList top = walk({"C:\\r\\root\\"}, false, services);
+    QVERIFY2(top.contains("C:\\r\\root\\usr\\"), qPrintable(top.join(u' ')));
+    for (const char* name : {"proc", "sys", "dev"})
+        QVERIFY2(!top.contains(QString("C:\\r\\root\\") + name + "\\"), qPrintable(top.join(u' ')));
+    QVERIFY(services.messageTexts().isEmpty());
+}
+
+void TstAddFolder::walkNeverEntersPseudoFileSystems_data()
+{
+    QTest::addColumn<bool>("walked");
+    for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "cgroup2"})
+        QTest::newRow(type) << false;
+    QTest::newRow("tmpfs") << true; // an ordinary file system reached by a link
+}
+
+// C:\w\link leads to a folder holding a mount (fs) and a plain folder,
+// C:\w\direct to the mount itself. The mount needs a mount namespace of its
+// own, so each row runs once more in a copy of the test inside one, where the
+// mount goes with the process.
+void TstAddFolder::walkNeverEntersPseudoFileSystems()
+{
+    QFETCH(bool, walked);
+    const QString type = QTest::currentDataTag();
+    if (!qEnvironmentVariableIsSet(kInMountNamespace)) {
+        QProcess inner;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kInMountNamespace, "1");
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        inner.start("unshare",
+                    {"--mount", "--propagation", "private", QCoreApplication::applicationFilePath(),
+                     QString(QTest::currentTestFunction()) + u':' + type});
+        QVERIFY(inner.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(inner.readAll());
+        if (inner.exitCode() != 0 && out.startsWith("unshare:"))
+            QSKIP(qPrintable("no mount namespace here: " + out.trimmed()));
+        const qsizetype skip = out.indexOf("SKIP   :");
+        if (skip >= 0)
+            QSKIP(qPrintable(out.mid(skip).section(u'\n', 0, 1)));
+        QVERIFY2(inner.exitStatus() == QProcess::NormalExit && inner.exitCode() == 0 &&
+                     out.contains("PASS   : TstAddFolder::walkNeverEntersPseudoFileSystems("),
+                 qPrintable(out));
+        return;
+    }
+
+    TestDrive drive;
+    makeFolders(drive, {"w"});
+    const QString holder = drive.outside() + "/holder";
+    QVERIFY(QDir().mkpath(holder + "/plain") && QDir().mkpath(holder + "/fs"));
+    const QByteArray mountPoint = QFile::encodeName(holder + "/fs");
+    const QByteArray fsType = type.toLatin1();
+    if (::mount(fsType.constData(), mountPoint.constData(), fsType.constData(), 0, nullptr) != 0)
+        QSKIP(qPrintable("mount -t " + type + ": " + QString::fromLocal8Bit(std::strerror(errno))));
+    // Gone before the drive is removed, so the removal never goes in.
+    auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    if (walked)
+        QVERIFY(QDir().mkpath(holder + "/fs/inside"));
+    QVERIFY(makeLink(holder, drive.host("w/link")));
+    QVERIFY(makeLink(holder + "/fs", drive.host("w/direct")));
+
+    ScriptedWindowServices services;
+    const QStringList expected =
+        walked ? QStringList{"C:\\w\\", "C:\\w\\direct\\", "C:\\w\\link\\",
+                             "C:\\w\\direct\\inside\\", "C:\\w\\link\\plain\\"}
+               : QStringList{"C:\\w\\", "C:\\w\\link\\", "C:\\w\\link\\plain\\"};
+    QCOMPARE(walk({"C:\\w\\"}, true, services), expected);
+    const QStringList fromMount =
+        walked ? QStringList{"C:\\w\\direct\\", "C:\\w\\direct\\inside\\"} : QStringList{};
+    QCOMPARE(walk({"C:\\w\\direct\\"}, true, services), fromMount);
+    QVERIFY(services.messageTexts().isEmpty());
+}
+
 void TstAddFolder::listFiles_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -430,8 +542,12 @@ void TstAddFolder::hasUnsafeCharacters_data()
     QTest::newRow("undefined byte (129)") << "a\u0081" << true;
     QTest::newRow("Y diaeresis (159)") << "\u0178" << true;
     QTest::newRow("question mark") << "what?" << true;
-    QTest::newRow("outside the code page") << "\u4E00" << true;
-    QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80") << true;
+    QTest::newRow("CJK, outside the code page") << "\u4E00" << false;
+    QTest::newRow("Cyrillic") << "\u041F\u0430\u043F\u043A\u0430" << false;
+    QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80") << false;
+    QTest::newRow("leading U+FEFF") << "\uFEFFname" << false;
+    QTest::newRow("C1 control outside the code page (128)") << "a\u0080" << true;
+    QTest::newRow("question mark beside CJK") << "\u4E00?" << true;
 }
 
 void TstAddFolder::hasUnsafeCharacters()

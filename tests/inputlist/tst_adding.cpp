@@ -31,9 +31,14 @@ QString setting(const QString& key)
                                 "<absent>");
 }
 
-// C:\f holds a.txt, b.doc, ~report.txt, .hidden.txt and sub\c.txt.
+// C:\f holds a.txt, b.doc, ~report.txt, .hidden.txt and sub\c.txt; C:\names
+// holds a txt file in each of its folders, named in several scripts.
 void makeTree(const TestDrive& drive)
 {
+    for (const char* folder :
+         {"\u041F\u0430\u043F\u043A\u0430", "\u6F22\u5B57", "\U0001F600", "\uFEFFbom", "q?"})
+        // One UTF-8 string: fromUtf8 would drop a BOM at the start of a piece.
+        drive.writeFile(QString::fromUtf8("names/" + QByteArray(folder) + "/a.txt"), "C:\\n\r\n");
     drive.writeFile("f/a.txt", "C:\\a\r\n");
     drive.writeFile("f/b.doc", "C:\\b\r\n");
     drive.writeFile("f/~report.txt", "C:\\r\r\n");
@@ -163,6 +168,13 @@ void TstAdding::addAll_data()
                                                     << "C:\\" << QStringList{"C:\\f\\b.doc"};
     QTest::newRow("missing folder") << "txt"
                                     << "C:\\nope" << QStringList{};
+    // Only the "?" in a name keeps its folder out.
+    QTest::newRow("folders named in any script")
+        << "txt"
+        << "C:\\names"
+        << QStringList{"C:\\names\\\u041F\u0430\u043F\u043A\u0430\\a.txt",
+                       "C:\\names\\\u6F22\u5B57\\a.txt", "C:\\names\\\U0001F600\\a.txt",
+                       "C:\\names\\\uFEFFbom\\a.txt"};
 }
 
 void TstAdding::addAll()
