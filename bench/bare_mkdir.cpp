@@ -4,10 +4,12 @@
 // against it.
 //
 //   bare_mkdir LIST BASE     LIST: absolute host paths, one a line, below BASE
+//                            prints the seconds it took and the folders made
 //
 // Exits 1 when any mkdir() failed, so a wrong data set cannot pass for fast.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bare_mkdir LIST BASE\n");
         return 2;
     }
+    const auto start = std::chrono::steady_clock::now();
     std::ifstream in(argv[1]);
     if (!in) {
         std::fprintf(stderr, "bare_mkdir: cannot read %s\n", argv[1]);
@@ -56,5 +59,8 @@ int main(int argc, char** argv)
         if (mkdir(folder.c_str(), 0777) != 0 && failed++ == 0)
             std::fprintf(stderr, "bare_mkdir: %s: %s\n", folder.c_str(), std::strerror(errno));
     }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.6f %zu\n", seconds, order.size() - failed);
     return failed == 0 ? 0 : 1;
 }

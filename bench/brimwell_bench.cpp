@@ -98,13 +98,13 @@ int genCreate(const QString& listFolder, const QString& hostListFile, const QStr
     return 0;
 }
 
-// A list file of 1,000,000 lines, about 50 bytes each; a few lines hold
+// A list file of `lines` lines, about 50 bytes each; a few lines hold
 // characters beyond ASCII.
-int genBigFile(const QString& hostPath)
+int genBigFile(const QString& hostPath, int lines)
 {
     QByteArray data;
-    data.reserve(52 * 1000000);
-    for (int i = 0; i < 1000000; ++i) {
+    data.reserve(52 * qsizetype(lines));
+    for (int i = 0; i < lines; ++i) {
         data += "C:\\Projects\\Client";
         data += QByteArray::number(i % 997).rightJustified(4, '0');
         data += (i % 101 == 0) ? "\\R\xe9sum\xe9s\\" : "\\Archive\\";
@@ -186,20 +186,31 @@ int timeCreate(const QString& listFolder)
     return 0;
 }
 
+// Prints the time, the lines and, after the timing, a hash of the lines'
+// characters that bench/bare_read prints too.
 int timeRead(const QString& hostPath)
 {
     const QString path = Platform::fromHostPath(Platform::environment(), hostPath);
     const auto start = Clock::now();
     const RFTSFSO::ListFileLines file = RFTSFSO::ReadLines(path);
     const double seconds = secondsSince(start);
-    std::printf("%.6f %zu\n", seconds, file.lines().size());
+    // FNV-1a over every line's characters, each line closed by a value no
+    // character has.
+    quint64 hash = 14695981039346656037ull;
+    for (QStringView line : file.lines()) {
+        for (QChar c : line)
+            hash = (hash ^ c.unicode()) * 1099511628211ull;
+        hash = (hash ^ 0x10000u) * 1099511628211ull;
+    }
+    std::printf("%.6f %zu %016llx\n", seconds, file.lines().size(),
+                static_cast<unsigned long long>(hash));
     return 0;
 }
 
 // The work of "Add All Text File(s) In Folder" after the folder is chosen,
 // letting window events run where the walk does, as the program does: boxes
 // come from the scripted double, events run as the real services run them.
-int timeAddAll(const QString& hostFolder, const QString& extension)
+int timeAddAll(const QString& hostFolder, const QString& extension, bool printPaths)
 {
     Platform::ScriptedWindowServices services;
     Platform::QtWindowServices windowServices;
@@ -213,6 +224,10 @@ int timeAddAll(const QString& hostFolder, const QString& extension)
     if (!services.messageTexts().isEmpty())
         fail(QStringLiteral("the adding showed: %1").arg(services.messageTexts().join(u'|')));
     std::printf("%.6f %d\n", seconds, list.count());
+    if (printPaths) {
+        for (const QString& path : list.entries())
+            std::printf("%s\n", path.toUtf8().constData());
+    }
     return 0;
 }
 
@@ -297,8 +312,9 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
-                 "       gen-bigfile FILE | gen-tree DIR [A B C] | create LISTDIR | read FILE |\n"
-                 "       addall DIR EXT | listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
+                 "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C] | create LISTDIR |\n"
+                 "       read FILE | addall DIR EXT [list] | listview COUNT | startup LAUNCH_TIME "
+                 "[PROGRAM_FOLDER]\n");
     return 2;
 }
 
@@ -324,7 +340,9 @@ int main(int argc, char** argv)
     if (command == "gen-create" && args.size() == 5)
         return genCreate(args[0], args[1], args[2], args[3].toInt(), args[4].toInt());
     if (command == "gen-bigfile" && args.size() == 1)
-        return genBigFile(args[0]);
+        return genBigFile(args[0], 1000000);
+    if (command == "gen-bigfile" && args.size() == 2)
+        return genBigFile(args[0], args[1].toInt());
     // 20,020 folders unless told otherwise.
     if (command == "gen-tree" && args.size() == 1)
         return genTree(args[0], 20, 20, 49);
@@ -334,8 +352,8 @@ int main(int argc, char** argv)
         return timeCreate(args[0]);
     if (command == "read" && args.size() == 1)
         return timeRead(args[0]);
-    if (command == "addall" && args.size() == 2)
-        return timeAddAll(args[0], args[1]);
+    if (command == "addall" && (args.size() == 2 || (args.size() == 3 && args[2] == u"list")))
+        return timeAddAll(args[0], args[1], args.size() == 3);
     if (command == "listview" && args.size() == 1)
         return timeListView(args[0].toInt());
     return usage();
