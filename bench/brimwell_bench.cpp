@@ -28,14 +28,19 @@
 #include <QTextStream>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -66,6 +71,48 @@ size_t heapInUse()
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 }
+
+// The most threads the process had at once while it lived, sampled every
+// 0.2 ms on a thread of its own (not counted), when BRIMWELL_BENCH_THREADS is
+// set: it shows whether the calls went out together. Printed to stderr at
+// exit.
+class ThreadPeak {
+public:
+    ThreadPeak()
+    {
+        if (!qEnvironmentVariableIsSet("BRIMWELL_BENCH_THREADS"))
+            return;
+        m_sampler = std::thread([this] {
+            while (!m_stop.load()) {
+                m_peak = std::max(m_peak.load(), tasks() - 1);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    ~ThreadPeak()
+    {
+        if (!m_sampler.joinable())
+            return;
+        m_stop = true;
+        m_sampler.join();
+        std::fprintf(stderr, "threads at most %d\n", m_peak.load());
+    }
+
+private:
+    static int tasks()
+    {
+        int n = 0;
+        if (DIR* d = ::opendir("/proc/self/task")) {
+            while (const dirent* e = ::readdir(d))
+                n += e->d_name[0] != '.';
+            ::closedir(d);
+        }
+        return n;
+    }
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_peak{0};
+    std::thread m_sampler;
+};
 
 // ---- data sets ----------------------------------------------------------
 
@@ -120,15 +167,16 @@ int genBigFile(const QString& hostPath, int lines)
 }
 
 // tops x subs x leaves folders below the root (tops + tops*subs +
-// tops*subs*leaves in all, the root not counted), five empty files in each:
-// four that "*.txt" matches, one it does not.
-int genTree(const QString& root, int tops, int subs, int leaves)
+// tops*subs*leaves in all, the root not counted), `files` empty files in
+// each (at most five): of five, four that "*.txt" matches, one it does not;
+// of one, one it matches.
+int genTree(const QString& root, int tops, int subs, int leaves, int files)
 {
     const QByteArray base = QFile::encodeName(root);
-    auto touch = [](const QByteArray& dir, int n) {
+    auto touch = [files](const QByteArray& dir, int n) {
         static const char* const names[] = {"list", "Notes", "data", "readme", "image"};
         static const char* const exts[] = {".txt", ".TXT", ".txt", ".txt", ".png"};
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < std::min(files, 5); ++k) {
             const QByteArray p = dir + '/' + names[k] + QByteArray::number(n) + exts[k];
             const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0)
@@ -308,12 +356,52 @@ int timeStartup(int argc, char** argv)
     return 0;
 }
 
+// How long single calls take in a folder (a share's round trip): the median
+// of `count` each of making a new folder, looking at a name that is not
+// there, looking at a folder just made and listing one, in milliseconds.
+int callTimes(const QString& hostFolder, int count)
+{
+    const QByteArray base = QFile::encodeName(hostFolder) + "/calltimes";
+    if (::mkdir(base.constData(), 0755) != 0)
+        fail(QStringLiteral("cannot create %1").arg(QString::fromLocal8Bit(base)));
+    auto median = [count](auto&& call) {
+        std::vector<double> ms;
+        for (int i = 0; i < count; ++i) {
+            const auto start = Clock::now();
+            call(i);
+            ms.push_back(secondsSince(start) * 1000);
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    auto name = [&](const char* kind, int i) { return base + '/' + kind + QByteArray::number(i); };
+    const double made = median([&](int i) {
+        if (::mkdir(name("d", i).constData(), 0755) != 0)
+            fail(QStringLiteral("mkdir failed"));
+    });
+    struct stat st {};
+    const double missing = median([&](int i) { ::stat(name("m", i).constData(), &st); });
+    const double present = median([&](int i) { ::stat(name("d", i).constData(), &st); });
+    const double listed = median([&](int i) {
+        DIR* d = ::opendir(name("d", i).constData());
+        if (!d)
+            fail(QStringLiteral("opendir failed"));
+        while (::readdir(d)) {
+        }
+        ::closedir(d);
+    });
+    std::printf("mkdir %.3f ms, stat of a missing name %.3f ms, stat of a folder %.3f ms, "
+                "listing a folder %.3f ms\n",
+                made, missing, present, listed);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr,
                  "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
-                 "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C] | create LISTDIR |\n"
-                 "       read FILE | addall DIR EXT [list] | listview COUNT | startup LAUNCH_TIME "
+                 "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
+                 "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT | listview COUNT | startup LAUNCH_TIME "
                  "[PROGRAM_FOLDER]\n");
     return 2;
 }
@@ -330,6 +418,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     installProcessEnvironment();
+    const ThreadPeak threadPeak;
     // How many calls are in flight, to compare widths on the same data.
     if (qEnvironmentVariableIsSet("BRIMWELL_CALL_WIDTH"))
         Platform::setCallWidth(qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));
@@ -345,15 +434,18 @@ int main(int argc, char** argv)
         return genBigFile(args[0], args[1].toInt());
     // 20,020 folders unless told otherwise.
     if (command == "gen-tree" && args.size() == 1)
-        return genTree(args[0], 20, 20, 49);
-    if (command == "gen-tree" && args.size() == 4)
-        return genTree(args[0], args[1].toInt(), args[2].toInt(), args[3].toInt());
+        return genTree(args[0], 20, 20, 49, 5);
+    if (command == "gen-tree" && (args.size() == 4 || args.size() == 5))
+        return genTree(args[0], args[1].toInt(), args[2].toInt(), args[3].toInt(),
+                       args.size() == 5 ? args[4].toInt() : 5);
     if (command == "create" && args.size() == 1)
         return timeCreate(args[0]);
     if (command == "read" && args.size() == 1)
         return timeRead(args[0]);
     if (command == "addall" && (args.size() == 2 || (args.size() == 3 && args[2] == u"list")))
         return timeAddAll(args[0], args[1], args.size() == 3);
+    if (command == "calltimes" && args.size() == 2)
+        return callTimes(args[0], args[1].toInt());
     if (command == "listview" && args.size() == 1)
         return timeListView(args[0].toInt());
     return usage();

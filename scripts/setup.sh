@@ -29,6 +29,8 @@ test)
     libglib2.0-bin
     # the slow share that the benchmarks and a reliability test mount
     libfuse3-dev fuse3
+    # the benchmarks' real network file system: sshfs to an sshd on 127.0.0.1
+    openssh-server sshfs
   )
   ;;
 *)
