@@ -11,10 +11,11 @@
 //       the timing, every path found, UTF-8, one a line.
 //
 // What the program's rules make it do, and no more:
-// - each folder is opened once by its whole path and read with getdents64
-//   in large blocks; sub-folders and files come from the same listing (on a
-//   tree that does not change while it is walked, listing it twice gives
-//   the same);
+// - the walk lists every folder for its sub-folders, and only once it is
+//   over is each folder of its result listed for its files: what changes in
+//   the tree while the walk runs (window events run during it) is seen as it
+//   is afterwards, so every folder is listed twice; a listing opens the
+//   folder by its whole path and reads it with getdents64 in large blocks;
 // - a sub-folder is looked at once (fstatat beside the listing) for what it
 //   is after links and for its identity: a folder reached twice is entered
 //   once; where its device differs from its parent's, statfs tells a pseudo
@@ -350,145 +351,162 @@ int main(int argc, char** argv)
     alignas(dirent64) static char block[65536];
     std::vector<Entry> subFolders, files;
 
-    for (size_t f = 0; f < folders.size(); ++f) {
-        if (folders[f].program.size() >= kPathLimit)
-            continue;
-        const int dfd = ::open(folders[f].host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd < 0) {
-            if (f == 0) {
-                std::fprintf(stderr, "bare_walk: %s: %s\n", argv[1], std::strerror(errno));
-                return 1;
+    // The walk first, every folder listed for its sub-folders; then each
+    // folder of the result listed again for its files, in the same order.
+    std::vector<char> dropped; // a folder of the walk whose listing failed
+    for (const bool walking : {true, false})
+        for (size_t f = 0; f < folders.size(); ++f) {
+            if (walking)
+                dropped.push_back(0);
+            if (folders[f].program.size() >= kPathLimit || dropped[f])
+                continue;
+            const int dfd = ::open(folders[f].host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dfd < 0) {
+                if (f == 0) {
+                    std::fprintf(stderr, "bare_walk: %s: %s\n", argv[1], std::strerror(errno));
+                    return 1;
+                }
+                dropped[f] = 1;
+                continue;
             }
-            continue;
-        }
-        subFolders.clear();
-        files.clear();
-        int enterable = -1; // not asked yet
-        names.clear();
-        for (;;) {
-            const long filled = ::getdents64(dfd, block, sizeof block);
-            if (filled <= 0)
-                break;
-            for (long at = 0; at < filled;) {
-                const auto* d = reinterpret_cast<const dirent64*>(block + at);
-                at += d->d_reclen;
-                const char* n = d->d_name;
-                if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-                    continue;
-                const std::string_view name(n);
-                if (name.find('\\') != std::string_view::npos)
-                    continue;
-                Entry e;
-                e.at = names.size();
-                e.size = name.size();
-                e.ascii = isAscii(name);
-                if (!e.ascii) {
-                    if (!decodeUtf8(name, cps))
-                        continue; // no program path names it
-                    appendUtf16(e.utf16, cps);
-                }
-                bool folder = false;
-                bool regular = d->d_type == DT_REG;
-                if (d->d_type == DT_DIR || d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-                    struct stat st {};
-                    if (::fstatat(dfd, n, &st, 0) == 0) {
-                        folder = S_ISDIR(st.st_mode);
-                        regular = S_ISREG(st.st_mode);
-                        if (folder)
-                            e.dev = st.st_dev, e.ino = st.st_ino, e.known = true;
-                    } else {
-                        folder = d->d_type == DT_DIR;
-                    }
-                }
-                if (folder) {
-                    bool unsafe = false;
-                    if (e.ascii) {
-                        for (const char c : name)
-                            unsafe = unsafe || unsafeCharacter(static_cast<unsigned char>(c));
-                    } else {
-                        for (const char32_t cp : cps)
-                            unsafe = unsafe || unsafeCharacter(cp);
-                    }
-                    if (unsafe)
+            subFolders.clear();
+            files.clear();
+            int enterable = -1; // not asked yet
+            names.clear();
+            for (;;) {
+                const long filled = ::getdents64(dfd, block, sizeof block);
+                if (filled <= 0)
+                    break;
+                for (long at = 0; at < filled;) {
+                    const auto* d = reinterpret_cast<const dirent64*>(block + at);
+                    at += d->d_reclen;
+                    const char* n = d->d_name;
+                    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
                         continue;
-                } else {
-                    if (!regular || name[0] == '~')
+                    // The walk wants folders only, the files pass files only.
+                    if ((walking && d->d_type == DT_REG) || (!walking && d->d_type == DT_DIR))
                         continue;
-                    if (!everyName) {
-                        if (!suffix.empty()) {
-                            if (name.size() < suffix.size())
-                                continue;
-                            bool same = true;
-                            const char* tail = n + name.size() - suffix.size();
-                            for (size_t k = 0; k < suffix.size() && same; ++k)
-                                same = upperAscii(static_cast<unsigned char>(tail[k])) == suffix[k];
-                            if (!same)
-                                continue;
+                    if (walking && d->d_type != DT_DIR && d->d_type != DT_LNK &&
+                        d->d_type != DT_UNKNOWN)
+                        continue;
+                    const std::string_view name(n);
+                    if (name.find('\\') != std::string_view::npos)
+                        continue;
+                    Entry e;
+                    e.at = names.size();
+                    e.size = name.size();
+                    e.ascii = isAscii(name);
+                    if (!e.ascii) {
+                        if (!decodeUtf8(name, cps))
+                            continue; // no program path names it
+                        appendUtf16(e.utf16, cps);
+                    }
+                    bool folder = false;
+                    bool regular = d->d_type == DT_REG;
+                    if (d->d_type == DT_DIR || d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+                        struct stat st {};
+                        if (::fstatat(dfd, n, &st, 0) == 0) {
+                            folder = S_ISDIR(st.st_mode);
+                            regular = S_ISREG(st.st_mode);
+                            if (folder)
+                                e.dev = st.st_dev, e.ino = st.st_ino, e.known = true;
                         } else {
-                            const std::u16string text =
-                                e.ascii ? std::u16string(name.begin(), name.end()) : e.utf16;
-                            if (!matches(text, pattern))
+                            folder = d->d_type == DT_DIR;
+                        }
+                    }
+                    if (folder != walking)
+                        continue;
+                    if (folder) {
+                        bool unsafe = false;
+                        if (e.ascii) {
+                            for (const char c : name)
+                                unsafe = unsafe || unsafeCharacter(static_cast<unsigned char>(c));
+                        } else {
+                            for (const char32_t cp : cps)
+                                unsafe = unsafe || unsafeCharacter(cp);
+                        }
+                        if (unsafe)
+                            continue;
+                    } else {
+                        if (!regular || name[0] == '~')
+                            continue;
+                        if (!everyName) {
+                            if (!suffix.empty()) {
+                                if (name.size() < suffix.size())
+                                    continue;
+                                bool same = true;
+                                const char* tail = n + name.size() - suffix.size();
+                                for (size_t k = 0; k < suffix.size() && same; ++k)
+                                    same = upperAscii(static_cast<unsigned char>(tail[k])) ==
+                                           suffix[k];
+                                if (!same)
+                                    continue;
+                            } else {
+                                const std::u16string text =
+                                    e.ascii ? std::u16string(name.begin(), name.end()) : e.utf16;
+                                if (!matches(text, pattern))
+                                    continue;
+                            }
+                        }
+                        if (enterable < 0)
+                            enterable = ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
+                        if (!enterable)
+                            continue;
+                        // Hidden + archive and nothing else: a plain regular file
+                        // the user may write.
+                        if (name[0] == '.') {
+                            bool link = d->d_type == DT_LNK;
+                            if (d->d_type == DT_UNKNOWN) {
+                                struct stat ls {};
+                                link = ::fstatat(dfd, n, &ls, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                       S_ISLNK(ls.st_mode);
+                            }
+                            if (!link && ::faccessat(dfd, n, W_OK, 0) == 0)
                                 continue;
                         }
                     }
-                    if (enterable < 0)
-                        enterable = ::faccessat(dfd, ".", X_OK, AT_EACCESS) == 0;
-                    if (!enterable)
-                        continue;
-                    // Hidden + archive and nothing else: a plain regular file
-                    // the user may write.
-                    if (name[0] == '.') {
-                        bool link = d->d_type == DT_LNK;
-                        if (d->d_type == DT_UNKNOWN) {
-                            struct stat ls {};
-                            link = ::fstatat(dfd, n, &ls, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   S_ISLNK(ls.st_mode);
-                        }
-                        if (!link && ::faccessat(dfd, n, W_OK, 0) == 0)
-                            continue;
+                    if (!e.ascii) {
+                        for (const char16_t c : e.utf16)
+                            e.upper.push_back(
+                                char16_t(c < 0x80 ? upperAscii(c) : std::towupper(c)));
                     }
+                    names += name;
+                    (folder ? subFolders : files).push_back(std::move(e));
                 }
-                if (!e.ascii) {
-                    for (const char16_t c : e.utf16)
-                        e.upper.push_back(char16_t(c < 0x80 ? upperAscii(c) : std::towupper(c)));
-                }
-                names += name;
-                (folder ? subFolders : files).push_back(std::move(e));
+            }
+            ::close(dfd);
+
+            std::sort(files.begin(), files.end(), before);
+            for (const Entry& e : files) {
+                found += folders[f].program;
+                if (e.ascii)
+                    found.append(nameOf(e).begin(), nameOf(e).end());
+                else
+                    found += e.utf16;
+                ends.push_back(found.size());
+            }
+            std::sort(subFolders.begin(), subFolders.end(), before);
+            for (const Entry& e : subFolders) {
+                if (e.known && !seen.insert(e.dev, e.ino))
+                    continue;
+                Folder sub;
+                sub.host.reserve(folders[f].host.size() + 1 + nameOf(e).size());
+                sub.host = folders[f].host;
+                sub.host += '/';
+                sub.host += nameOf(e);
+                if (e.known && e.dev != folders[f].dev && pseudoFileSystem(sub.host.c_str()))
+                    continue;
+                sub.program.reserve(folders[f].program.size() + nameOf(e).size() + 1);
+                sub.program = folders[f].program;
+                if (e.ascii)
+                    sub.program.append(nameOf(e).begin(), nameOf(e).end());
+                else
+                    sub.program += e.utf16;
+                sub.program += u'\\';
+                sub.dev = e.known ? e.dev : folders[f].dev;
+                folders.push_back(std::move(sub));
             }
         }
-        ::close(dfd);
-
-        std::sort(files.begin(), files.end(), before);
-        for (const Entry& e : files) {
-            found += folders[f].program;
-            if (e.ascii)
-                found.append(nameOf(e).begin(), nameOf(e).end());
-            else
-                found += e.utf16;
-            ends.push_back(found.size());
-        }
-        std::sort(subFolders.begin(), subFolders.end(), before);
-        for (const Entry& e : subFolders) {
-            if (e.known && !seen.insert(e.dev, e.ino))
-                continue;
-            Folder sub;
-            sub.host.reserve(folders[f].host.size() + 1 + nameOf(e).size());
-            sub.host = folders[f].host;
-            sub.host += '/';
-            sub.host += nameOf(e);
-            if (e.known && e.dev != folders[f].dev && pseudoFileSystem(sub.host.c_str()))
-                continue;
-            sub.program.reserve(folders[f].program.size() + nameOf(e).size() + 1);
-            sub.program = folders[f].program;
-            if (e.ascii)
-                sub.program.append(nameOf(e).begin(), nameOf(e).end());
-            else
-                sub.program += e.utf16;
-            sub.program += u'\\';
-            sub.dev = e.known ? e.dev : folders[f].dev;
-            folders.push_back(std::move(sub));
-        }
-    }
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -303,9 +303,9 @@ report_scaling() {
   [[ $line != *"NOT MET"* ]] || missed=$((missed + 1))
 }
 sizes=(10000 100000 1000000)
-# Sets n and the runs of size i; no warm-up at the largest.
+# Sets scale_n and the runs of size i; no warm-up at the largest.
 at_size() {
-  n=${sizes[$1]}
+  scale_n=${sizes[$1]}
   n_runs=$runs warmup=1
   (($1 < 2)) || n_runs=$scale_runs warmup=0
 }
@@ -314,21 +314,21 @@ echo "creating at three sizes ..." >&2
 # Ten list files a size below C:\mk, as above; the 1,000,000 folders need
 # about 1 GB in /dev/shm.
 new_ours=() new_bare=() exist_ours=() exist_bare=()
-ref_exists_n() { counted "$n" "$bare_exists" "$tmp/folders.txt"; }
+ref_exists_n() { counted "$scale_n" "$bare_exists" "$tmp/folders.txt"; }
 for i in 0 1 2; do
   at_size "$i"
-  if ((n == 100000)); then
+  if ((scale_n == 100000)); then
     new_ours+=("$median_new_ours") new_bare+=("$median_new_bare")
     exist_ours+=("$median_exist_ours") exist_bare+=("$median_exist_bare")
     continue
   fi
   rm -rf "$tmp/lists" "$tmp/folders.txt"
-  "$bench" gen-create "$tmp/lists" "$tmp/folders.txt" mk 10 $((n / 10))
-  made_folders=$((n + 2051))
+  "$bench" gen-create "$tmp/lists" "$tmp/folders.txt" mk 10 $((scale_n / 10))
+  made_folders=$((scale_n + 2051))
   time_pair "$n_runs" clear_made ours_create ref_bare
   new_ours+=("$(median_of "${ours[@]}")") new_bare+=("$(median_of "${theirs[@]}")")
   # Whichever side ran last made every folder.
-  [[ $(count_made) -eq $made_folders ]] || { echo "wrong folders made at $n" >&2; exit 1; }
+  [[ $(count_made) -eq $made_folders ]] || { echo "wrong folders made at $scale_n" >&2; exit 1; }
   time_pair "$n_runs" true ours_create ref_exists_n
   exist_ours+=("$(median_of "${ours[@]}")") exist_bare+=("$(median_of "${theirs[@]}")")
   clear_made
@@ -343,13 +343,13 @@ echo "reading at three sizes ..." >&2
 read_ours=() read_bare=()
 for i in 0 1 2; do
   at_size "$i"
-  if ((n == 1000000)); then
+  if ((scale_n == 1000000)); then
     read_ours+=("$median_read_ours") read_bare+=("$median_read_bare")
     continue
   fi
-  read_file=$tmp/read-$n.txt read_lines=$n
-  "$bench" gen-bigfile "$read_file" "$n"
-  check_read "$read_file" "$n"
+  read_file=$tmp/read-$scale_n.txt read_lines=$scale_n
+  "$bench" gen-bigfile "$read_file" "$scale_n"
+  check_read "$read_file" "$scale_n"
   time_pair "$n_runs" true ours_read ref_read
   read_ours+=("$(median_of "${ours[@]}")") read_bare+=("$(median_of "${theirs[@]}")")
   rm -f "$read_file"

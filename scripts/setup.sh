@@ -54,4 +54,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The benchmarks start an sshd of their own on 127.0.0.1 only; the system's
+  # sshd, which installing the package starts on every address, stays off
+  # where it was not installed before.
+  if [[ " ${missing[*]} " == *" openssh-server "* && -d /run/systemd/system ]]; then
+    "${sudo_cmd[@]}" systemctl disable --now ssh.service ssh.socket 2>/dev/null || true
+  fi
 fi
