@@ -398,11 +398,12 @@ int callTimes(const QString& hostFolder, int count)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
-                 "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
-                 "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT | listview COUNT | startup LAUNCH_TIME "
-                 "[PROGRAM_FOLDER]\n");
+    std::fprintf(
+        stderr,
+        "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
+        "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
+        "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT |\n"
+        "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
     return 2;
 }
 
