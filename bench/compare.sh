@@ -209,7 +209,6 @@ ours_create >/dev/null
 [[ $(count_made) -eq $made_folders ]] || { echo "wrong folders made by ours" >&2; exit 1; }
 time_pair "$runs" clear_made ours_create ref_bare
 report "100,000 new folders vs bare_mkdir" 1.1 "${ours[@]}" "${theirs[@]}"
-median_new_ours=$(median_of "${ours[@]}") median_new_bare=$(median_of "${theirs[@]}")
 
 echo "the same lists when every folder exists ..." >&2
 clear_made
@@ -219,7 +218,6 @@ time_pair "$runs" true ours_create ref_mkdir
 report "create when all 100,000 exist vs xargs mkdir -p" 0.6 "${ours[@]}" "${theirs[@]}"
 time_pair "$runs" true ours_create ref_exists
 report "create when all 100,000 exist vs bare_exists" 1.2 "${ours[@]}" "${theirs[@]}"
-median_exist_ours=$(median_of "${ours[@]}") median_exist_bare=$(median_of "${theirs[@]}")
 clear_made
 
 # ---- reading a list file ---------------------------------------------------
@@ -246,7 +244,6 @@ time_pair "$runs" true ours_read ref_wc
 report "read 1,000,000 lines (50 MB) vs wc -l" peer "${ours[@]}" "${theirs[@]}"
 time_pair "$runs" true ours_read ref_read
 report "read 1,000,000 lines (50 MB) vs bare_read" 1.5 "${ours[@]}" "${theirs[@]}"
-median_read_ours=$(median_of "${ours[@]}") median_read_bare=$(median_of "${theirs[@]}")
 
 # ---- adding all files of a tree ----------------------------------------------
 
@@ -283,10 +280,13 @@ report "add all txt of 20,000 folders vs bare_walk" 1.25 "${ours[@]}" "${theirs[
 
 # ---- the same figures at three sizes -----------------------------------------
 
-# Our time at 10,000, 100,000 and 1,000,000 lines or folders, each the median
-# of `runs` runs (at the largest size BRIMWELL_SCALE_RUNS, default 3, without
-# a warm-up round: a run takes seconds there), the bare reference's beside it.
-# Where a size's data is the figure's above, its medians are taken again.
+# Our time at 10,000, 100,000 and 1,000,000 lines or folders, the bare
+# reference's beside it, the three sizes of a figure one after another (a
+# shared machine's load moves between the figures above and these): each
+# the median of three times `runs` runs at the smallest size (a run takes
+# milliseconds there, and a busy moment weighs most), of `runs` runs at the
+# middle one, of BRIMWELL_SCALE_RUNS (default 3) runs without a warm-up at
+# the largest (a run takes seconds there).
 scale_runs=${BRIMWELL_SCALE_RUNS:-3}
 # name, target ("11" or "none"), the three medians
 report_scaling() {
@@ -307,6 +307,7 @@ sizes=(10000 100000 1000000)
 at_size() {
   scale_n=${sizes[$1]}
   n_runs=$runs warmup=1
+  (($1 > 0)) || n_runs=$((3 * runs))
   (($1 < 2)) || n_runs=$scale_runs warmup=0
 }
 
@@ -317,11 +318,6 @@ new_ours=() new_bare=() exist_ours=() exist_bare=()
 ref_exists_n() { counted "$scale_n" "$bare_exists" "$tmp/folders.txt"; }
 for i in 0 1 2; do
   at_size "$i"
-  if ((scale_n == 100000)); then
-    new_ours+=("$median_new_ours") new_bare+=("$median_new_bare")
-    exist_ours+=("$median_exist_ours") exist_bare+=("$median_exist_bare")
-    continue
-  fi
   rm -rf "$tmp/lists" "$tmp/folders.txt"
   "$bench" gen-create "$tmp/lists" "$tmp/folders.txt" mk 10 $((scale_n / 10))
   made_folders=$((scale_n + 2051))
@@ -343,10 +339,6 @@ echo "reading at three sizes ..." >&2
 read_ours=() read_bare=()
 for i in 0 1 2; do
   at_size "$i"
-  if ((scale_n == 1000000)); then
-    read_ours+=("$median_read_ours") read_bare+=("$median_read_bare")
-    continue
-  fi
   read_file=$tmp/read-$scale_n.txt read_lines=$scale_n
   "$bench" gen-bigfile "$read_file" "$scale_n"
   check_read "$read_file" "$scale_n"
