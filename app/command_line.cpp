@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

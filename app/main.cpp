@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/console_run.h"
+#include "app/version.h"
 #include "app/window_files.h"
 #include "platform/environment.h"
 #include "platform/ui/qt_window_services.h"

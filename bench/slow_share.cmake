@@ -14,7 +14,7 @@ if(NOT FUSE3_FOUND)
 endif()
 
 add_executable(slow_share ${CMAKE_SOURCE_DIR}/bench/slow_share.cpp)
-target_link_libraries(slow_share PRIVATE PkgConfig::FUSE3)
+target_link_libraries(slow_share PRIVATE PkgConfig::FUSE3 brimwell_options)
 # Beside the benchmark driver, out of bin/, which holds the program as installed.
 set_target_properties(slow_share PROPERTIES AUTOMOC OFF
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

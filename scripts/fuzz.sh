@@ -14,8 +14,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-2}
 
+source scripts/ccache_args.sh
+
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBRIMWELL_FUZZ=ON -DBRIMWELL_WERROR=ON -DBRIMWELL_BUILD_BENCH=OFF >/dev/null
+  -DBRIMWELL_FUZZ=ON -DBRIMWELL_WERROR=ON -DBRIMWELL_BUILD_BENCH=OFF "${ccache_args[@]}" >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 
 # Runs per target for the short check: about ten seconds each on a busy

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/console_run.h"
 #include "app/exit_status.h"
+#include "app/version.h"
 
 #include <QBuffer>
 #include <QtTest>
