@@ -88,80 +88,108 @@ Listed listLevelFolder(const QString& folder, bool listedAsFolder)
     return r;
 }
 
-// One level of the walk. `states` receives what the level learned about
-// every item of folderSet: the starting items by the listing pass, the
-// appended ones by the copying pass. `listedAsFolders`: every item of the set
-// was seen as a folder by its parent's listing a moment ago.
-// `seen` holds every folder the walk has reached: a link back into the tree,
-// or a second path to a folder, is neither listed nor entered again.
-// The folders of a level are listed concurrently (on a share each listing is
-// a round trip) and taken in order, so the result is the one-at-a-time walk's.
-void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
-               Platform::WindowServices& services, std::vector<Known>& states,
-               QSet<Fs::FolderId>& seen)
-{
-    Core::ErrorTrap trap(services, QStringLiteral("AddFolder.GetSubDirectories2016"),
-                         QString::fromUtf16(Core::kWalkReportPrefix));
-    QStringList found;
+// What every level of one walk shares.
+struct WalkContext {
+    bool recurse;
+    Platform::WindowServices& services;
+    // Every folder the walk has reached: a link back into the tree, or a
+    // second path to a folder, is neither listed nor entered again.
+    QSet<Fs::FolderId>& seen;
+};
 
-    // Listing. The pass runs over the items as they were when it started;
-    // the failure rule removes from the set itself. `states` follows the set.
-    const QStringList listed = folderSet;
-    states.assign(size_t(listed.size()), Known::Unknown);
+// One level's set of folders and what the level learned about each of them;
+// `states` follows the set as items are removed and appended.
+struct LevelSet {
+    QStringList& folders;
+    std::vector<Known>& states;
+};
+
+void walkLevel(WalkContext& walk, LevelSet level, bool listedAsFolders);
+
+// A folder that is out of reach or gone is dropped from the set; anything
+// else leaves the set as it is. True when it was dropped.
+bool dropUnreachable(LevelSet level, const QString& folder, const Platform::FsFailure& failure)
+{
+    if (failure.number != Platform::ErrorNumber::PermissionDenied &&
+        failure.number != Platform::ErrorNumber::PathNotFound)
+        return false;
+    const qsizetype at = level.folders.indexOf(folder);
+    if (at < 0)
+        return false;
+    level.folders.removeAt(at);
+    level.states.erase(level.states.begin() + at);
+    return true;
+}
+
+// Appends to `found` the sub-folders of `folder` the walk goes into.
+void appendSubFolders(WalkContext& walk, const QString& folder,
+                      const std::vector<Fs::DirEntry>& entries, QStringList& found)
+{
+    for (const Fs::DirEntry& entry : entries) {
+        walk.services.processEvents();
+        if (HasUnsafeCharacters(entry.name)) // "?" among them
+            continue;
+        if (entry.pseudoFileSystem) // never entered, nor its files added
+            continue;
+        if (entry.folder.known) {
+            if (walk.seen.contains(entry.folder))
+                continue;
+            walk.seen.insert(entry.folder);
+        }
+        found.append(folder + entry.name + u'\\');
+    }
+}
+
+// The listing pass of a level: the sub-folders of its folders, in order.
+// The pass runs over the items as they were when it started; the failure
+// rule removes from the set itself. The folders are listed concurrently (on
+// a share each listing is a round trip) and taken in order, so the result is
+// the one-at-a-time walk's.
+QStringList listLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
+{
+    QStringList found;
+    const QStringList listed = level.folders;
+    level.states.assign(size_t(listed.size()), Known::Unknown);
     qsizetype removed = 0;
     Platform::OrderedCalls<Listed>::run(
         listed.size(), [&](qsizetype i) { return listLevelFolder(listed.at(i), listedAsFolders); },
         [&](qsizetype i, Listed& r) {
             const QString& folder = listed.at(i);
-            states[size_t(i - removed)] = r.isFolder ? Known::Folder : Known::NotFolder;
+            level.states[size_t(i - removed)] = r.isFolder ? Known::Folder : Known::NotFolder;
             if (!r.isFolder || folder.size() >= kPathLimit)
                 return;
-            services.processEvents();
-            if (r.failure) {
-                // A folder that is out of reach or gone is dropped from the
-                // result; anything else leaves the set as it is.
-                if (r.failure->number == Platform::ErrorNumber::PermissionDenied ||
-                    r.failure->number == Platform::ErrorNumber::PathNotFound) {
-                    const qsizetype at = folderSet.indexOf(folder);
-                    if (at >= 0) {
-                        folderSet.removeAt(at);
-                        states.erase(states.begin() + at);
-                        ++removed;
-                    }
-                }
-                return;
-            }
-            for (const Fs::DirEntry& entry : r.folders) {
-                services.processEvents();
-                if (HasUnsafeCharacters(entry.name)) // "?" among them
-                    continue;
-                if (entry.pseudoFileSystem) // never entered, nor its files added
-                    continue;
-                if (entry.folder.known) {
-                    if (seen.contains(entry.folder))
-                        continue;
-                    seen.insert(entry.folder);
-                }
-                found.append(folder + entry.name + u'\\');
-            }
+            walk.services.processEvents();
+            if (!r.failure)
+                appendSubFolders(walk, folder, r.folders, found);
+            else if (dropUnreachable(level, folder, *r.failure))
+                ++removed;
         });
+    return found;
+}
 
-    // Deeper levels: the new folders' own sub-folders go to the end of the
-    // new set, so the whole result stays breadth-first.
+// The deeper levels: the new folders' own sub-folders go to the end of
+// `found`, so the whole result stays breadth-first. What those levels learned
+// about each item of `found`.
+std::vector<Known> walkDeeper(WalkContext& walk, Core::ErrorTrap& trap, QStringList& found)
+{
     std::vector<Known> foundStates;
-    if (recurse && !found.isEmpty())
-        trap.step(kStepDeeperPass,
-                  [&] { walkLevel(found, true, true, services, foundStates, seen); });
+    if (walk.recurse && !found.isEmpty())
+        trap.step(kStepDeeperPass, [&] { walkLevel(walk, {found, foundStates}, true); });
     if (foundStates.size() != size_t(found.size()))
         foundStates.assign(size_t(found.size()), Known::Unknown);
+    return foundStates;
+}
 
-    // Copying.
+// The copying pass: the folders found below the level join its set.
+void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, const QStringList& found,
+               const std::vector<Known>& foundStates)
+{
     for (qsizetype i = 0; i < found.size(); ++i) {
         const QString& folder = found.at(i);
         const Known known = foundStates[size_t(i)];
         if (known == Known::NotFolder || (known == Known::Unknown && !Fs::isFolder(folder)))
             continue;
-        services.processEvents();
+        walk.services.processEvents();
         // No folder here carries the system bit, so none is a protected
         // system folder: the attributes are read only for the report of a
         // folder that cannot be looked at, which is appended all the same.
@@ -169,15 +197,28 @@ void walkLevel(QStringList& folderSet, bool listedAsFolders, bool recurse,
         if (!read)
             read = trap.step(kStepCopyAttributes, [&] { Fs::attributes(folder); });
         trap.step(kStepCopyAppend, [&] {
-            states.push_back(read ? Known::Folder : Known::Unknown);
+            level.states.push_back(read ? Known::Folder : Known::Unknown);
             try {
-                folderSet.append(folder);
+                level.folders.append(folder);
             } catch (...) {
-                states.pop_back();
+                level.states.pop_back();
                 throw;
             }
         });
     }
+}
+
+// One level of the walk. `level.states` receives what the level learned
+// about every item of its set: the starting items by the listing pass, the
+// appended ones by the copying pass. `listedAsFolders`: every item of the set
+// was seen as a folder by its parent's listing a moment ago.
+void walkLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
+{
+    Core::ErrorTrap trap(walk.services, QStringLiteral("AddFolder.GetSubDirectories2016"),
+                         QString::fromUtf16(Core::kWalkReportPrefix));
+    QStringList found = listLevel(walk, level, listedAsFolders);
+    const std::vector<Known> foundStates = walkDeeper(walk, trap, found);
+    copyFound(walk, trap, level, found, foundStates);
 }
 
 } // namespace
@@ -196,7 +237,8 @@ void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
             seen.insert(id);
     }
     std::vector<Known> states;
-    walkLevel(folderSet, false, recurse, services, states, seen);
+    WalkContext walk{recurse, services, seen};
+    walkLevel(walk, {folderSet, states}, false);
 }
 
 namespace {

@@ -32,30 +32,31 @@ QString folderProblem(const QString& value, const QString& folder)
     return QString();
 }
 
-} // namespace
+using Entries = QList<QPair<QString, QString>>;
 
-DriveMap readDriveMap(const UserFolders& user)
+// Per letter: the entry that counts, the last one given, how many there are.
+struct Letter {
+    qsizetype used = -1;
+    qsizetype last = -1;
+    int given = 0;
+};
+using Letters = std::array<Letter, 26>;
+
+// The entries whose key is a drive letter, by letter; every other key goes
+// to `problems`, named once with its last value.
+Letters sortByLetter(const Entries& entries, QList<DriveMapProblem>& problems)
 {
-    DriveMap map;
-    const QList<QPair<QString, QString>> entries = Ini::literalEntries(
-        settingsFileText(user, QString::fromUtf16(kSettingsApp)), kDrivesSection);
-    // Per letter: the entry that counts, the last one given, how many there are.
-    struct Letter {
-        qsizetype used = -1;
-        qsizetype last = -1;
-        int given = 0;
-    };
-    std::array<Letter, 26> letters;
-    QHash<QString, qsizetype> badKeys; // a key given twice is named once, with its last value
+    Letters letters;
+    QHash<QString, qsizetype> badKeys; // where each bad key is in `problems`
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const auto& [key, value] = entries[i];
         const QChar k = key.size() == 1 ? key[0].toUpper() : QChar();
         if (k < u'A' || k > u'Z') {
             if (const auto seen = badKeys.constFind(key); seen != badKeys.cend()) {
-                map.problems[*seen].value = value;
+                problems[*seen].value = value;
             } else {
-                badKeys.insert(key, map.problems.size());
-                map.problems.append({key, value, QStringLiteral("not a single drive letter")});
+                badKeys.insert(key, problems.size());
+                problems.append({key, value, QStringLiteral("not a single drive letter")});
             }
             continue;
         }
@@ -66,6 +67,12 @@ DriveMap readDriveMap(const UserFolders& user)
         if (letter.used < 0 || key[0].isUpper() || entries[letter.used].first[0].isLower())
             letter.used = i;
     }
+    return letters;
+}
+
+// Maps each letter given to its folder, noting what is wrong with it.
+void mapLetters(const Entries& entries, const Letters& letters, DriveMap& map)
+{
     for (size_t l = 0; l < letters.size(); ++l) {
         const Letter& letter = letters[l];
         if (letter.used < 0)
@@ -85,6 +92,17 @@ DriveMap readDriveMap(const UserFolders& user)
                                      : QStringLiteral("given twice; the upper-case one is used"),
                                  true});
     }
+}
+
+} // namespace
+
+DriveMap readDriveMap(const UserFolders& user)
+{
+    DriveMap map;
+    const Entries entries = Ini::literalEntries(
+        settingsFileText(user, QString::fromUtf16(kSettingsApp)), kDrivesSection);
+    const Letters letters = sortByLetter(entries, map.problems);
+    mapLetters(entries, letters, map);
     // In the order of their keys, as the store has always listed them.
     std::stable_sort(
         map.problems.begin(), map.problems.end(),

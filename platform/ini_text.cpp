@@ -134,69 +134,68 @@ int octValue(char c)
     return c >= '0' && c <= '7' ? c - '0' : -1;
 }
 
+// The text QSettings stores for a value: one holding NUL is wrapped, one
+// starting with '@' gets a second '@' (the first one marks a typed value).
+QString storedText(const QString& value)
+{
+    if (value.contains(QChar::Null))
+        return QLatin1String("@String(") + value + u')';
+    if (value.startsWith(u'@'))
+        return QStringLiteral("@") + value;
+    return value;
+}
+
+// The two-character escape of a character that has one, or nullptr.
+const char* shortEscape(char16_t c)
+{
+    static const struct {
+        char16_t c;
+        const char* escape;
+    } kEscapes[] = {{u'\a', "\\a"}, {u'\b', "\\b"}, {u'\f', "\\f"}, {u'\n', "\\n"}, {u'\r', "\\r"},
+                    {u'\t', "\\t"}, {u'\v', "\\v"}, {u'"', "\\\""}, {u'\\', "\\\\"}};
+    for (const auto& e : kEscapes)
+        if (e.c == c)
+            return e.escape;
+    return nullptr;
+}
+
+// Appends one character of a value as QSettings writes it; true when its
+// escape would swallow a hex digit that follows.
+bool appendEncoded(QByteArray& out, QChar qc, QStringEncoder& utf8)
+{
+    const char16_t c = qc.unicode();
+    if (c == u'\0') {
+        out += "\\0";
+        return true;
+    }
+    if (const char* escape = shortEscape(c)) {
+        out += escape;
+        return false;
+    }
+    if (c <= 0x1F) {
+        out += "\\x" + QByteArray::number(c, 16);
+        return true;
+    }
+    out += utf8(QStringView(&qc, 1));
+    return false;
+}
+
 QByteArray encodeValue(const QString& value)
 {
-    // A text holding NUL is wrapped, one starting with '@' gets a second '@'
-    // (the first one marks a typed value).
-    QString text = value;
-    if (text.contains(QChar::Null))
-        text = QLatin1String("@String(") + text + u')';
-    else if (text.startsWith(u'@'))
-        text.prepend(u'@');
-
     QByteArray out;
     bool needsQuotes = false;
     bool escapeHexDigit = false; // the last escape would swallow a hex digit
     // One encoder for the whole text: a surrogate half waits for its pair.
     QStringEncoder utf8(QStringEncoder::Utf8);
+    const QString text = storedText(value);
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
         if (c == u';' || c == u',' || c == u'=')
             needsQuotes = true;
-        if (escapeHexDigit && isHexDigit(c)) {
+        if (escapeHexDigit && isHexDigit(c))
             out += "\\x" + QByteArray::number(c, 16);
-            continue;
-        }
-        escapeHexDigit = false;
-        switch (c) {
-        case u'\0':
-            out += "\\0";
-            escapeHexDigit = true;
-            break;
-        case u'\a':
-            out += "\\a";
-            break;
-        case u'\b':
-            out += "\\b";
-            break;
-        case u'\f':
-            out += "\\f";
-            break;
-        case u'\n':
-            out += "\\n";
-            break;
-        case u'\r':
-            out += "\\r";
-            break;
-        case u'\t':
-            out += "\\t";
-            break;
-        case u'\v':
-            out += "\\v";
-            break;
-        case u'"':
-        case u'\\':
-            out += '\\';
-            out += char(c);
-            break;
-        default:
-            if (c <= 0x1F) {
-                out += "\\x" + QByteArray::number(c, 16);
-                escapeHexDigit = true;
-            } else {
-                out += utf8(QStringView(&qc, 1));
-            }
-        }
+        else
+            escapeHexDigit = appendEncoded(out, qc, utf8);
     }
     if (needsQuotes || (!out.isEmpty() && (out.front() == ' ' || out.back() == ' ')))
         out = '"' + out + '"';

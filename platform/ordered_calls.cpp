@@ -107,7 +107,16 @@ private:
         bool fast = false;
     };
 
+    // Where the calling thread is in delivering the stretch's results.
+    struct Progress {
+        qsizetype end;     // the run's end, or the first job left for the calling thread
+        qsizetype wokenAt; // the result after which waiting threads were last woken
+        int fastInARow = 0;
+    };
+
     void stopAndJoin();
+    Slot takeResult(qsizetype i);
+    bool admitNext(qsizetype i, Progress& progress);
     bool hasJob(int t) const;
     bool noneLeft(int t) const;
     void work(int t);
@@ -243,59 +252,63 @@ void Stretch::work(int t)
     }
 }
 
-qsizetype Stretch::deliverAll()
+// Waits for job i's result and takes it from its slot.
+Stretch::Slot Stretch::takeResult(qsizetype i)
+{
+    std::unique_lock lock(m_mutex);
+    Slot& waiting = m_slots[size_t(i % m_window)];
+    if (!waiting.ready) {
+        m_awaited = i;
+        m_canDeliver.wait(lock, [&] { return waiting.ready; });
+        m_awaited = -1;
+    }
+    return std::exchange(waiting, Slot{});
+}
+
+// Lets the job one window past i start, once i's result is delivered; stops
+// taking new jobs once the calls have turned fast. True when the threads
+// waiting for a job are to be woken.
+bool Stretch::admitNext(qsizetype i, Progress& progress)
 {
     // Threads waiting for a job are woken in batches, or at once when the
     // next result is not in: waking them for every single free place costs
     // more than the calls themselves where these are quick.
     const qsizetype batch = std::max<qsizetype>(1, m_window / 4);
-    qsizetype wokenAt = m_first;
-    qsizetype end = m_count;
-    int fastInARow = 0;
-    for (qsizetype i = m_first; i < end; ++i) {
-        const size_t at = size_t(i % m_window);
-        Slot slot;
-        {
-            std::unique_lock lock(m_mutex);
-            Slot& waiting = m_slots[at];
-            if (!waiting.ready) {
-                m_awaited = i;
-                m_canDeliver.wait(lock, [&] { return waiting.ready; });
-                m_awaited = -1;
-            }
-            slot = std::exchange(waiting, Slot{});
-        }
+    // The new job's lane is asked here, on the calling thread.
+    const qsizetype admitted = i + m_window;
+    const bool queued = m_lanes && admitted < m_count;
+    const size_t owner = queued ? laneThread(admitted) : 0;
+    std::lock_guard lock(m_mutex);
+    m_admitted = std::min(m_count, admitted + 1);
+    if (queued)
+        m_queues[owner].push_back(admitted);
+    // Without lanes the jobs taken are the ones before m_next.
+    if (progress.fastInARow >= kFastInARow && !m_lanes && !m_stopped) {
+        m_stopped = true;
+        progress.end = m_next;
+        return true;
+    }
+    if (m_blocked == 0)
+        return false;
+    return i + 1 - progress.wokenAt >= batch || i + 1 >= progress.end ||
+           !m_slots[size_t((i + 1) % m_window)].ready;
+}
+
+qsizetype Stretch::deliverAll()
+{
+    Progress progress{m_count, m_first};
+    for (qsizetype i = m_first; i < progress.end; ++i) {
+        const Slot slot = takeResult(i);
         if (slot.error)
             std::rethrow_exception(slot.error);
-        m_jobs.deliver(i, at);
-        fastInARow = slot.fast ? fastInARow + 1 : 0;
-        // The job one window ahead may start now; its lane is asked here, on
-        // the calling thread.
-        const qsizetype admitted = i + m_window;
-        const bool queued = m_lanes && admitted < m_count;
-        const size_t owner = queued ? laneThread(admitted) : 0;
-        bool wake = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_admitted = std::min(m_count, admitted + 1);
-            if (queued)
-                m_queues[owner].push_back(admitted);
-            // Without lanes the jobs taken are the ones before m_next.
-            if (fastInARow >= kFastInARow && !m_lanes && !m_stopped) {
-                m_stopped = true;
-                end = m_next;
-                wake = true;
-            } else if (m_blocked > 0) {
-                wake = i + 1 - wokenAt >= batch || i + 1 >= end ||
-                       !m_slots[size_t((i + 1) % m_window)].ready;
-            }
-        }
-        if (wake) {
-            wokenAt = i + 1;
+        m_jobs.deliver(i, size_t(i % m_window));
+        progress.fastInARow = slot.fast ? progress.fastInARow + 1 : 0;
+        if (admitNext(i, progress)) {
+            progress.wokenAt = i + 1;
             m_canStart.notify_all();
         }
     }
-    return end;
+    return progress.end;
 }
 
 } // namespace

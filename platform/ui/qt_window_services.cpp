@@ -98,22 +98,33 @@ WindowServices::FileDialogResult QtWindowServices::openFileDialog(QWidget* owner
     return result;
 }
 
-QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
-                                          const QString& startFolder)
+namespace {
+
+// The folder browser opens at the start folder when it exists; otherwise at
+// drive C:'s root (the user's home), not wherever the program was started
+// from.
+QString browserStart(const QString& startFolder)
 {
-    // A modal box owned by the window: the prompt above Qt's own folder
-    // chooser, and a status line below it that shows the selected folder's
-    // full path while the user browses.
-    QDialog box(owner);
-    box.setWindowTitle(applicationTitle());
-    box.setModal(true);
-    auto* layout = new QVBoxLayout(&box);
+    if (!startFolder.isEmpty()) {
+        const HostPath h = toHostPath(environment(), startFolder);
+        if (!h.failure && QFileInfo(QFile::decodeName(h.path)).isDir())
+            return QFile::decodeName(h.path);
+    }
+    return homeFolder(environment());
+}
+
+QLabel* addPrompt(QDialog& box, const QString& prompt)
+{
     auto* promptLabel = new QLabel(withLineFeeds(prompt), &box);
     promptLabel->setObjectName(QStringLiteral("browsePrompt"));
     promptLabel->setTextFormat(Qt::PlainText);
     promptLabel->setWordWrap(true);
-    layout->addWidget(promptLabel);
+    return promptLabel;
+}
 
+// Qt's own folder chooser, as a part of the box.
+QFileDialog* addChooser(QDialog& box, const QString& openAt)
+{
     auto* chooser = new QFileDialog(&box);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOption(QFileDialog::DontUseNativeDialog);
@@ -121,21 +132,17 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     chooser->setLabelText(QFileDialog::Accept, QObject::tr("OK"));
-    // Without a start folder that exists, the browser opens at drive C:'s
-    // root (the user's home), not wherever the program was started from.
-    QString openAt = homeFolder(environment());
-    if (!startFolder.isEmpty()) {
-        const HostPath h = toHostPath(environment(), startFolder);
-        if (!h.failure && QFileInfo(QFile::decodeName(h.path)).isDir())
-            openAt = QFile::decodeName(h.path);
-    }
     chooser->setDirectory(openAt);
-    layout->addWidget(chooser);
+    QObject::connect(chooser, &QFileDialog::finished, &box, &QDialog::done);
+    return chooser;
+}
 
+// The line that shows the selected folder's full path while the user browses.
+QLabel* addStatusLine(QDialog& box, QFileDialog* chooser)
+{
     auto* status = new QLabel(&box);
     status->setObjectName(QStringLiteral("browseStatus"));
     status->setTextFormat(Qt::PlainText);
-    layout->addWidget(status);
     // A path that program notation cannot express leaves the line as it was.
     const auto show = [status](const QString& hostPath) {
         const QString shown = fromHostPath(environment(), hostPath);
@@ -149,17 +156,39 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
                          show(p.isEmpty() ? chooser->directory().absolutePath() : p);
                      });
     QObject::connect(chooser, &QFileDialog::directoryEntered, status, show);
-    QObject::connect(chooser, &QDialog::finished, &box, &QDialog::done);
+    return status;
+}
 
-    if (box.exec() != QDialog::Accepted)
-        return QString();
-    const QStringList chosen = chooser->selectedFiles();
+// The folder chosen, without trailing backslash except a drive's root.
+QString chosenFolder(const QFileDialog& chooser)
+{
+    const QStringList chosen = chooser.selectedFiles();
     if (chosen.isEmpty())
         return QString();
     QString path = fromHostPath(environment(), chosen.first());
     if (path.endsWith(u'\\') && !isDriveRoot(environment(), path))
         path.chop(1);
     return path;
+}
+
+} // namespace
+
+QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
+                                          const QString& startFolder)
+{
+    // A modal box owned by the window: the prompt above Qt's own folder
+    // chooser, and a status line below it.
+    QDialog box(owner);
+    box.setWindowTitle(applicationTitle());
+    box.setModal(true);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(addPrompt(box, prompt));
+    QFileDialog* chooser = addChooser(box, browserStart(startFolder));
+    layout->addWidget(chooser);
+    layout->addWidget(addStatusLine(box, chooser));
+    if (box.exec() != QDialog::Accepted)
+        return QString();
+    return chosenFolder(*chooser);
 }
 
 void QtWindowServices::shellOpen(const QString& target)
