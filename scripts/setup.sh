@@ -21,8 +21,8 @@ test)
   packages+=(
     # the end-to-end test: a real X server, input and the clipboard
     xvfb xauth xdotool xclip
-    # fuzzing and sanitizer runtimes; the include and format checks
-    clang libclang-rt-14-dev clang-format python3
+    # fuzzing and sanitizer runtimes; the include, format and function checks
+    clang libclang-rt-14-dev clang-format python3 universal-ctags
     # building and checking the package (file: cpack's library scan)
     dpkg-dev file appstream desktop-file-utils lintian
     # gio: which application the desktop picks for text files
