@@ -124,11 +124,13 @@ FolderOutcome handleFolder(QString& folder)
     for (const CleaningStep& cleaning : kCleaningSteps)
         removeAll(folder, cleaning.removed);
     trimSpaces(folder);
-    // Most lines name new folders: where trying to make the folder looks at
-    // the same path, the attempt answers the test too, one call instead of
-    // two. A folder that was there makes the attempt fail.
+    // The test looks at the folder the creation makes, which may have lost
+    // trailing spaces or dots; a name the creation refuses is looked at as
+    // written. Most lines name new folders, so the attempt to make one
+    // answers the test too, one call instead of two: a folder that was there
+    // makes the attempt fail.
     Platform::Fs::FolderLevels levels(folder);
-    if (levels.createsWhatIsProbed()) {
+    if (levels.isTranslated()) {
         const bool made = Main::MakeFolderTree(levels, &o.failure) && !o.failure;
         o.exists = !made && levels.isFolder();
         if (o.exists) {
@@ -152,14 +154,14 @@ std::uint64_t parentLane(const QString& line)
     return qHash(QStringView(line).left(qMax<qsizetype>(0, line.lastIndexOf(u'\\'))));
 }
 
-// Drops the failures whose folder exists by now (another line made it), the
-// folders looked at together.
+// Drops the failures whose folder exists by now (another line made it, maybe
+// by another spelling), the folders looked at together.
 void dropFoldersThatExist(std::vector<RunFailure>& failures)
 {
     std::vector<char> exists(failures.size());
     Platform::OrderedCalls<bool>::run(
         qsizetype(failures.size()),
-        [&](qsizetype i) { return Platform::Fs::isFolder(failures[size_t(i)].what); },
+        [&](qsizetype i) { return Platform::Fs::isFolderAsCreated(failures[size_t(i)].what); },
         [&](qsizetype i, bool& isFolder) { exists[size_t(i)] = isFolder; });
     size_t kept = 0;
     for (size_t i = 0; i < failures.size(); ++i) {

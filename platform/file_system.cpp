@@ -133,7 +133,6 @@ FolderLevels::FolderLevels(const QString& path) : m_program(path)
     m_host = std::move(h.path);
     m_failure = std::move(h.failure);
     m_isRoot = h.isRoot;
-    m_renamed = h.renamed;
     m_rootSize = h.rootSize;
     m_ends.push_back(m_host.size());
     qsizetype partStart = 0;
@@ -589,6 +588,12 @@ bool isRegularFile(const QString& path)
 bool isFolder(const QString& path)
 {
     return fileType(path) == S_IFDIR;
+}
+
+bool isFolderAsCreated(const QString& path)
+{
+    const FolderLevels levels(path);
+    return levels.isTranslated() ? levels.isFolder() : isFolder(path);
 }
 
 } // namespace Platform::Fs

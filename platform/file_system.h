@@ -49,12 +49,13 @@ public:
     // the level (a file in the way, a folder that refused), the drive and
     // the names as translated.
     std::optional<FsFailure> attempt(qsizetype level);
-    // The whole path is a folder now (after following links).
+    // The whole path is a folder now (after following links): the folder as
+    // creation names it, trailing spaces and dots dropped.
     bool isFolder() const;
-    // Creating makes the very path a probe of the program path looks at (no
-    // name trimmed or refused, not a root), so a failed attempt to create it
-    // and isFolder() together answer whether it was there.
-    bool createsWhatIsProbed() const { return !m_failure && !m_renamed && !m_isRoot; }
+    // Creation takes the path (no name refused, the drive there), so
+    // isFolder() looks at what create(0) makes, and a failed attempt to
+    // create it and isFolder() together answer whether it was there.
+    bool isTranslated() const { return !m_failure; }
 
 private:
     // The program path of the host path's first `hostSize` bytes.
@@ -70,7 +71,6 @@ private:
     QByteArray m_host;
     std::optional<FsFailure> m_failure; // the translation's
     bool m_isRoot = false;
-    bool m_renamed = false;
     qsizetype m_rootSize = 0;      // the levels stop above this many bytes
     qsizetype m_longPartEnd = -1;  // where a name part the host can never hold ends
     std::vector<qsizetype> m_ends; // the host path's length at each level
@@ -143,5 +143,10 @@ bool isRegularFile(const QString& path);
 // An existing folder (after following links): the directory bit of
 // attributes(), with one probe.
 bool isFolder(const QString& path);
+
+// The folder that creating the path would make exists (after following
+// links): names that lose trailing spaces or dots when made are looked at as
+// made. A path creation refuses is looked at as written.
+bool isFolderAsCreated(const QString& path);
 
 } // namespace Platform::Fs

@@ -108,7 +108,6 @@ Start startOf(const Environment& env, const QString& p)
 struct Names {
     QStringList names;
     std::optional<FsFailure> failure; // a name is refused
-    bool renamed = false;             // a name lost trailing spaces or dots, or was dropped
 };
 
 Names resolveNames(const QString& p, QStringView rest, bool create)
@@ -129,9 +128,7 @@ Names resolveNames(const QString& p, QStringView rest, bool create)
                 out.failure = nameNotAllowed(p, seg.data() - p.constData());
                 return out;
             }
-            const qsizetype size = name.size();
             name = stripTrailingSpacesAndDots(name);
-            out.renamed = out.renamed || name.size() != size;
             if (name.isEmpty())
                 continue;
         }
@@ -200,7 +197,6 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
     }
     Names resolved = resolveNames(p, start.rest, purpose == PathPurpose::Create);
     result.failure = std::move(resolved.failure);
-    result.renamed = resolved.renamed;
     if (result.failure)
         return result;
     const QStringList& names = resolved.names;

@@ -29,9 +29,6 @@ struct HostPath {
     // The bytes of `path` that are the drive's root (or, for a relative
     // path, the current folder), without a trailing "/".
     qsizetype rootSize = 0;
-    // Creation only: a name lost trailing spaces or dots, or was dropped, so
-    // the path differs from the one a probe looks at.
-    bool renamed = false;
 };
 
 // Never throws. `.` and `..` are resolved on the text and never climb above

@@ -20,6 +20,7 @@ private slots:
 
     void exitStatus_data();
     void exitStatus();
+    void trimmedNamesRunTwice();
     void unusableDriveMappingSaid_data();
     void unusableDriveMappingSaid();
     void progressCounts();
@@ -128,6 +129,28 @@ void TestCreateCommand::exitStatus()
     expected.sort();
     found.sort();
     QCOMPARE(found, expected);
+}
+
+// Names that lose trailing dots or spaces when made: the second run finds
+// every folder there and ends as a run whose folders all exist.
+void TestCreateCommand::trimmedNamesRunTwice()
+{
+    const QString list =
+        m_drive->writeFile("lists/trimmed", "C:\\trail. \\x\r\nC:\\dots...\r\nC:\\sp \\y\r\n");
+    for (const char* turn : {"first run", "second run"}) {
+        QBuffer out;
+        QBuffer err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        const int status =
+            App::runCreateCommand(m_drive->sharedEnvironment(), {list}, out, err, false);
+        QVERIFY2(status == 0, turn);
+        QCOMPARE(QString::fromUtf8(out.data()), QString("Done.\n"));
+        for (const char* made : {"trail\\x", "dots", "sp\\y"})
+            QVERIFY2(m_drive->isFolder(made), made);
+        for (const char* written : {"trail. ", "dots...", "sp "})
+            QVERIFY2(!m_drive->exists(written), written);
+    }
 }
 
 void TestCreateCommand::unusableDriveMappingSaid_data()

@@ -31,8 +31,8 @@ private slots:
     void folders_data();
     void folders();
     void sameFolderTwice();
-    void existingNameCreationWouldTrim_data();
-    void existingNameCreationWouldTrim();
+    void trimmedNameIsJudged_data();
+    void trimmedNameIsJudged();
     void relativePaths();
     void unreadableListFile_data();
     void unreadableListFile();
@@ -279,25 +279,48 @@ void TestCreationRun::sameFolderTwice()
 
 // A host folder whose name creation would trim already answers the line
 // that names it: nothing is made beside it.
-void TestCreationRun::existingNameCreationWouldTrim_data()
+void TestCreationRun::trimmedNameIsJudged_data()
 {
-    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("trailing dot") << "dot." << QByteArray("C:\\dot.\r\n");
-    QTest::newRow("dot and space inside") << "x. /y" << QByteArray("C:\\x. \\y\r\n");
+    QTest::addColumn<QStringList>("made");
+    // A host folder named as the line is written is not the one creation
+    // would make: the trimmed name is what the run looks at.
+    QTest::newRow("written name exists, trimmed one not")
+        << QStringList{"dot."} << QByteArray("C:\\dot.\r\n") << QStringList{"dot"};
+    QTest::newRow("dot and space inside, written names exist")
+        << QStringList{"x. /y"} << QByteArray("C:\\x. \\y\r\n") << QStringList{"x", "x/y"};
+    QTest::newRow("trimmed name exists")
+        << QStringList{"dot", "x/y"} << QByteArray("C:\\dot.\r\nC:\\x. \\y \r\nC:\\dot ..\r\n")
+        << QStringList{};
+    QTest::newRow("a name trimmed away")
+        << QStringList{"p/q"} << QByteArray("C:\\p\\. .\\q\r\nC:\\p\\...\\r\r\n")
+        << QStringList{"p/r"};
+    QTest::newRow("trimmed to the drive's root")
+        << QStringList{} << QByteArray("C:\\...\r\n") << QStringList{};
+    // Where creation refuses the name, the name as written is looked at.
+    QTest::newRow("refused name that exists")
+        << QStringList{"a|b"} << QByteArray("C:\\a|b\r\n") << QStringList{};
 }
 
-void TestCreationRun::existingNameCreationWouldTrim()
+void TestCreationRun::trimmedNameIsJudged()
 {
-    QFETCH(QString, existing);
+    QFETCH(QStringList, existing);
     QFETCH(QByteArray, content);
-    m_drive->makeFolder(existing);
-    const QStringList before = folderTree();
+    QFETCH(QStringList, made);
+    for (const QString& folder : existing)
+        m_drive->makeFolder(folder);
+    QStringList after = folderTree() + made;
+    after.sort();
+    const QString list = listFile("list.txt", content);
 
-    run({listFile("list.txt", content)});
-
-    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
-    QCOMPARE(folderTree(), before);
+    for (const char* turn : {"first run", "second run"}) {
+        const Core::RunResult result = run({list});
+        QVERIFY2(result.folders.empty(), turn);
+        QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+        QCOMPARE(folderTree(), after);
+        m_services.clear();
+    }
 }
 
 void TestCreationRun::relativePaths()

@@ -28,6 +28,13 @@ struct Outcome {
     QStringList tree;      // every path below C:\, with its type
 };
 
+// A list run twice in the same drive: the second run finds what the first
+// one made.
+struct TwoRuns {
+    Outcome first;
+    Outcome second;
+};
+
 // "d a/b", "f a/file", "l a/link": everything below the drive's folder.
 QStringList treeOf(const QString& root)
 {
@@ -48,8 +55,9 @@ QStringList treeOf(const QString& root)
 
 // The creation run with many calls in flight must give what the one-at-a-time
 // run gives: the same failures in the same order, the same boxes and progress
-// reports, the same folders made. Each row runs in two fresh drives, once one
-// at a time and once with the calls issued together, and compares.
+// reports, the same folders made. Each row runs in fresh drives, once one at a
+// time and once with the calls issued together, and compares; in each drive
+// the list runs twice, and the second run is compared as well.
 class TstParallelCreation : public QObject {
     Q_OBJECT
 private slots:
@@ -64,10 +72,15 @@ private slots:
 
 private:
     // Prepares a fresh drive from `setup` ("dir x\y", "file x\y", "link x\y
-    // -> target", "mode 555 x"), runs the list with `width` calls in flight
-    // and collects what it did.
-    Outcome runWith(int width, const QStringList& setup, const QByteArray& list);
-    void compareWidths(const QStringList& setup, const QByteArray& list);
+    // -> target", "mode 555 x"), runs the list twice with `width` calls in
+    // flight and collects what each run did.
+    TwoRuns runWith(int width, const QStringList& setup, const QByteArray& list);
+    // One run of the list in the drive as it stands, with the rights of
+    // `modes` (host path, mode) taken away for the run's length.
+    Outcome runOnce(int width, const TestDrive& drive, const QList<QPair<QString, uint>>& modes);
+    // Runs at widths 1, 2 and the usual one, compares them and gives the
+    // one-at-a-time runs in `one`.
+    void compareWidths(const QStringList& setup, const QByteArray& list, TwoRuns& one);
 
     int m_width = 0;
     std::chrono::nanoseconds m_slowCall{};
@@ -89,15 +102,15 @@ void TstParallelCreation::cleanupTestCase()
     Platform::setSlowCall(m_slowCall);
 }
 
-Outcome TstParallelCreation::runWith(int width, const QStringList& setup, const QByteArray& list)
+TwoRuns TstParallelCreation::runWith(int width, const QStringList& setup, const QByteArray& list)
 {
-    Outcome out;
+    TwoRuns out;
     TestDrive drive;
     if (!drive.isValid())
         return out;
     const QString oldCurrent = QDir::currentPath();
     drive.enterFolder(drive.makeFolder("cwd"));
-    QStringList restore; // folders given their rights back before the drive goes
+    QList<QPair<QString, uint>> modes;
     for (const QString& line : setup) {
         const QString kind = line.section(u' ', 0, 0);
         if (kind == "dir") {
@@ -108,14 +121,24 @@ Outcome TstParallelCreation::runWith(int width, const QStringList& setup, const 
             const QString target = line.section(" -> ", 1);
             QFile::link(target, drive.host(line.section(u' ', 1).section(" -> ", 0, 0)));
         } else if (kind == "mode") {
-            const QString path = drive.host(line.section(u' ', 2));
-            ::chmod(QFile::encodeName(path).constData(),
-                    line.section(u' ', 1, 1).toUInt(nullptr, 8));
-            restore << path;
+            modes.append(
+                {drive.host(line.section(u' ', 2)), line.section(u' ', 1, 1).toUInt(nullptr, 8)});
         }
     }
     drive.writeFile("lists/list.txt", list);
 
+    out.first = runOnce(width, drive, modes);
+    out.second = runOnce(width, drive, modes);
+    QDir::setCurrent(oldCurrent);
+    return out;
+}
+
+Outcome TstParallelCreation::runOnce(int width, const TestDrive& drive,
+                                     const QList<QPair<QString, uint>>& modes)
+{
+    Outcome out;
+    for (const auto& [path, mode] : modes)
+        ::chmod(QFile::encodeName(path).constData(), mode);
     ScriptedWindowServices services;
     Core::RunProgress progress;
     progress.update = [&](const Core::RunCounts& c) {
@@ -140,26 +163,30 @@ Outcome TstParallelCreation::runWith(int width, const QStringList& setup, const 
     for (const Core::RunFailure& f : result.listFiles)
         out.listFiles << f.what + " | " + f.description;
     out.boxes = services.messageTexts();
-    for (const QString& path : restore)
+    // The tree is read with every folder's rights back.
+    for (const auto& [path, mode] : modes)
         ::chmod(QFile::encodeName(path).constData(), 0755);
     out.tree = treeOf(drive.hostRoot());
-    QDir::setCurrent(oldCurrent);
     return out;
 }
 
-void TstParallelCreation::compareWidths(const QStringList& setup, const QByteArray& list)
+void TstParallelCreation::compareWidths(const QStringList& setup, const QByteArray& list,
+                                        TwoRuns& one)
 {
-    const Outcome one = runWith(1, setup, list);
-    QCOMPARE(one.end, int(Core::RunResult::End::Done));
+    one = runWith(1, setup, list);
     // Two in flight and the usual number: different interleavings.
     for (const int width : {2, m_width}) {
-        const Outcome many = runWith(width, setup, list);
-        QCOMPARE(many.end, one.end);
-        QCOMPARE(many.folders, one.folders);
-        QCOMPARE(many.listFiles, one.listFiles);
-        QCOMPARE(many.boxes, one.boxes);
-        QCOMPARE(many.counts, one.counts);
-        QCOMPARE(many.tree, one.tree);
+        const TwoRuns many = runWith(width, setup, list);
+        for (const auto& [a, b] :
+             {std::pair{&one.first, &many.first}, std::pair{&one.second, &many.second}}) {
+            QCOMPARE(a->end, int(Core::RunResult::End::Done));
+            QCOMPARE(b->end, a->end);
+            QCOMPARE(b->folders, a->folders);
+            QCOMPARE(b->listFiles, a->listFiles);
+            QCOMPARE(b->boxes, a->boxes);
+            QCOMPARE(b->counts, a->counts);
+            QCOMPARE(b->tree, a->tree);
+        }
     }
 }
 
@@ -210,6 +237,20 @@ void TstParallelCreation::sameAsOneAtATime_data()
                   "C:\\t\\x\\", "  C:\\t\\x  ", "C:\\t\\x?", "c:\\t\\x", "\"C:\\t\\x\"",
                   "C:\\t\\y\\x", "C:\\t\\y\\x", "C:\\t\\y", "C:\\t\\'y'"})
         << 0;
+
+    // Creation drops trailing dots and spaces of each name: the run must
+    // judge the folder it would make, not the name as written.
+    QTest::newRow("names the creation trims")
+        << QStringList{}
+        << lines({"C:\\trail. \\x", "C:\\dots...", "C:\\sp \\y", "C:\\dots", "C:\\sp\\y."}) << 0;
+
+    // Two spellings of one folder in different parents' lanes: whichever is
+    // made first, the other finds it there.
+    QStringList pairs;
+    for (int i = 0; i < 300; ++i)
+        pairs << QStringLiteral("C:\\r\\.\\a%1").arg(i) << QStringLiteral("C:\\r\\a%1.").arg(i);
+    QTest::newRow("one folder by a trimmed and a dotted spelling")
+        << QStringList{} << lines(pairs) << 0;
 
     QTest::newRow("parents after and before their children")
         << QStringList{}
@@ -266,13 +307,22 @@ void TstParallelCreation::sameAsOneAtATime()
     QFETCH(QByteArray, list);
     QFETCH(int, failures);
 
-    compareWidths(setup, list);
+    TwoRuns one;
+    compareWidths(setup, list, one);
+    if (QTest::currentTestFailed())
+        return;
     // The rows hold what they are meant to: the failures their name promises.
-    const Outcome one = runWith(1, setup, list);
     if (failures >= 0)
-        QCOMPARE(one.folders.size(), failures);
+        QCOMPARE(one.first.folders.size(), failures);
     else
-        QVERIFY(one.folders.size() > 100);
+        QVERIFY(one.first.folders.size() > 100);
+    // A second run makes nothing and names what could not be made before,
+    // and only that: a folder made the first time counts as one that exists.
+    QCOMPARE(one.second.folders, one.first.folders);
+    QCOMPARE(one.second.boxes, one.first.boxes);
+    QCOMPARE(one.second.tree, one.first.tree);
+    if (failures == 0)
+        QCOMPARE(one.second.boxes, QStringList{"Done."});
 }
 
 void TstParallelCreation::unwritableParents_data()
@@ -300,10 +350,13 @@ void TstParallelCreation::unwritableParents()
     if (::geteuid() == 0)
         QSKIP("root is never refused");
 
-    compareWidths(setup, list);
-    const Outcome one = runWith(1, setup, list);
-    QVERIFY(one.folders.size() >= 5);
-    QVERIFY(one.folders.first().endsWith(" | Permission denied"));
+    TwoRuns one;
+    compareWidths(setup, list, one);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(one.first.folders.size() >= 5);
+    QVERIFY(one.first.folders.first().endsWith(" | Permission denied"));
+    QCOMPARE(one.second.folders, one.first.folders);
 }
 
 void TstParallelCreation::driveDisappearsMidRun_data()

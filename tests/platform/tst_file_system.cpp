@@ -45,6 +45,8 @@ private slots:
     void listFolderKnowsRegularFiles();
     void isFolder_data();
     void isFolder();
+    void isFolderAsCreated_data();
+    void isFolderAsCreated();
     void specialFilesAreNotOpened_data();
     void specialFilesAreNotOpened();
     void listedNamesKeepByteOrderMark();
@@ -263,6 +265,36 @@ void TstFileSystem::isFolder()
     } catch (const Platform::FsError&) {
     }
     QCOMPARE((bits & Fs::Attr::Directory) != 0, folder);
+}
+
+void TstFileSystem::isFolderAsCreated_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("plain name") << "C:\\sp" << true;
+    QTest::newRow("only the written name exists") << "C:\\dot." << false;
+    QTest::newRow("trimmed name exists") << "C:\\sp . " << true;
+    QTest::newRow("names above trimmed") << "C:\\x. \\y.." << true;
+    QTest::newRow("a name trimmed away") << "C:\\x\\ ..\\y" << true;
+    QTest::newRow("trimmed to a file") << "C:\\f." << false;
+    QTest::newRow("trimmed to the drive's root") << "C:\\..." << true;
+    QTest::newRow("refused name, written one exists") << "C:\\a|b" << true;
+    QTest::newRow("refused name, missing") << "C:\\a|c" << false;
+    QTest::newRow("missing drive") << "K:\\x." << false;
+}
+
+// The folder a creation would make, not the name as written.
+void TstFileSystem::isFolderAsCreated()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, folder);
+    TestDrive drive;
+    drive.makeFolder("dot.");
+    drive.makeFolder("sp");
+    drive.makeFolder("a|b");
+    drive.makeFolder("x/y");
+    drive.writeFile("f", "x");
+    QCOMPARE(Fs::isFolderAsCreated(path), folder);
 }
 
 // A pipe (directly or through a link) is refused from its type alone: it is
