@@ -13,7 +13,8 @@ namespace Core {
 // a list file it could not read.
 struct RunFailure {
     QString what;
-    // The error report's description of why, as the summary shows it.
+    // The error report's description of why: what the summary says when
+    // nothing finer is known.
     QString description;
     // What the file system found; none when the failure was not the file
     // system's (running out of memory while reading a list).
@@ -22,7 +23,8 @@ struct RunFailure {
 
 // The text of the run's last box: "Done." when nothing failed, otherwise
 // "Done." followed by what could not be created and what could not be read,
-// at most ten of each, in the boxes' line-break style.
+// each named once, with why in plain words (plainCause), at most ten of
+// each, in the boxes' line-break style.
 QString runSummary(const std::vector<RunFailure>& folders,
                    const std::vector<RunFailure>& listFiles);
 
