@@ -50,6 +50,8 @@ private slots:
     void listedNamesKeepByteOrderMark();
     void failureCauses_data();
     void failureCauses();
+    void causeOfHostError_data();
+    void causeOfHostError();
 };
 
 // Setting up: C:\file is a file, C:\dir a folder.
@@ -421,6 +423,43 @@ void TstFileSystem::failureCauses()
     QCOMPARE(int(failure->found), found);
     QCOMPARE(failure->path, where);
     QCOMPARE(failure->hostErrno, hostErrno);
+}
+
+// The host errors no fixture here can bring about on demand (a network
+// share timing out, a quota), beside those the fixtures of the creation run
+// meet, for the cause they are told as.
+void TstFileSystem::causeOfHostError_data()
+{
+    QTest::addColumn<int>("hostErrno");
+    QTest::addColumn<int>("found");
+    const auto row = [](const char* name, int hostErrno, Found found) {
+        QTest::newRow(name) << hostErrno << int(found);
+    };
+    row("ENOTCONN", ENOTCONN, Found::ShareNotAnswering);
+    row("ECONNABORTED", ECONNABORTED, Found::ShareNotAnswering);
+    row("EIO", EIO, Found::ShareNotAnswering);
+    row("ETIMEDOUT", ETIMEDOUT, Found::ShareNotAnswering);
+    row("EHOSTDOWN", EHOSTDOWN, Found::ShareNotAnswering);
+    row("ENOSPC", ENOSPC, Found::NoSpace);
+    row("EDQUOT", EDQUOT, Found::NoSpace);
+    row("EROFS", EROFS, Found::ReadOnly);
+    row("EPERM", EPERM, Found::PermissionDenied);
+    row("ELOOP", ELOOP, Found::Other);
+    row("EMLINK", EMLINK, Found::Other);
+}
+
+void TstFileSystem::causeOfHostError()
+{
+    QFETCH(int, hostErrno);
+    QFETCH(int, found);
+    for (const auto operation : {Platform::FsOperation::OpenFile, Platform::FsOperation::FolderPath,
+                                 Platform::FsOperation::MakeFolder}) {
+        const Platform::FsFailure f =
+            Platform::FsFailure::fromErrno(operation, hostErrno, QStringLiteral("S:\\x"));
+        QCOMPARE(int(f.found), found);
+        QCOMPARE(f.hostErrno, hostErrno);
+        QCOMPARE(f.path, QStringLiteral("S:\\x"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFileSystem)
