@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/run_summary.h"
+#include "core/run_failure.h"
 
 #include <QString>
 
