@@ -15,8 +15,9 @@ enum ExitStatus : int {
 };
 
 // The one place where a --create run's outcome becomes the exit status.
-// `reports` counts the error reports the run showed: one that named no
-// folder or list file (running out of memory) is a failure all the same.
+// `reports` counts the warning boxes the run showed (its error reports, and
+// a summary that names failures): an error report that named no folder or
+// list file (running out of memory) is a failure all the same.
 int creationExitStatus(const Core::RunResult& result, int reports);
 
 } // namespace App

@@ -271,8 +271,14 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
     result.end = RunResult::End::Stopped;
     if (!trap.test(Step::TestStoppedAtEnd, yes, [&] { return stop; })) {
         result.end = RunResult::End::Done;
-        trap.step(Step::SayDone,
-                  [&] { services.messageBox(runSummary(result.folders, result.listFiles)); });
+        trap.step(Step::SayDone, [&] {
+            // A summary that names failures is a warning; a plain "Done." is not.
+            const bool failed = !result.folders.empty() || !result.listFiles.empty();
+            services.messageBox(runSummary(result.folders, result.listFiles),
+                                Platform::WindowServices::Buttons::Ok,
+                                failed ? Platform::WindowServices::Icon::Warning
+                                       : Platform::WindowServices::Icon::None);
+        });
     }
     trap.step(Step::ClearBusy, [&] { busy = false; });
     return result;

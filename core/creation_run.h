@@ -42,7 +42,7 @@ struct RunResult {
 // is made. Does nothing while `busy` is set; sets it for the length of the
 // run. Its error reports name `location`, the help message's `helpLocation`.
 // The last box says "Done." when every folder exists and every list file was
-// read, and otherwise goes on to name what failed.
+// read, and otherwise goes on to name what failed, with the warning icon.
 RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
                       bool& busy, const QString& location, const QString& helpLocation,
                       const RunProgress* progress = nullptr);

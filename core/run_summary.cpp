@@ -1,14 +1,35 @@
 #include "core/run_summary.h"
 
+#include "core/plain_cause.h"
+
+#include <QSet>
+
 namespace Core {
 
 namespace {
 
 constexpr size_t kShownPerSection = 10;
 
-void appendSection(QString& text, const std::vector<RunFailure>& failures, const char* singular,
-                   const char* plural)
+// Each thing once, where it first failed: the same folder on several lines
+// (or a list file listed twice) fails the same way each time.
+std::vector<const RunFailure*> firstOfEach(const std::vector<RunFailure>& failures)
 {
+    std::vector<const RunFailure*> out;
+    out.reserve(failures.size());
+    QSet<QString> seen;
+    for (const RunFailure& f : failures) {
+        if (!seen.contains(f.what)) {
+            seen.insert(f.what);
+            out.push_back(&f);
+        }
+    }
+    return out;
+}
+
+void appendSection(QString& text, const std::vector<RunFailure>& all, FailedItem item,
+                   const char* singular, const char* plural)
+{
+    const std::vector<const RunFailure*> failures = firstOfEach(all);
     if (failures.empty())
         return;
     text += QStringLiteral("\r\r%1 %2:")
@@ -16,7 +37,8 @@ void appendSection(QString& text, const std::vector<RunFailure>& failures, const
                 .arg(QLatin1String(failures.size() == 1 ? singular : plural));
     const size_t shown = std::min(failures.size(), kShownPerSection);
     for (size_t i = 0; i < shown; ++i)
-        text += u'\r' + failures[i].what + QStringLiteral(" (") + failures[i].description + u')';
+        text += u'\r' + failures[i]->what + QStringLiteral(" (") + plainCause(*failures[i], item) +
+                u')';
     if (failures.size() > shown)
         text += QStringLiteral("\r... and %1 more.").arg(failures.size() - shown);
 }
@@ -26,8 +48,10 @@ void appendSection(QString& text, const std::vector<RunFailure>& failures, const
 QString runSummary(const std::vector<RunFailure>& folders, const std::vector<RunFailure>& listFiles)
 {
     QString text = QStringLiteral("Done.");
-    appendSection(text, folders, "folder could not be created", "folders could not be created");
-    appendSection(text, listFiles, "list file could not be read", "list files could not be read");
+    appendSection(text, folders, FailedItem::Folder, "folder could not be created",
+                  "folders could not be created");
+    appendSection(text, listFiles, FailedItem::ListFile, "list file could not be read",
+                  "list files could not be read");
     return text;
 }
 

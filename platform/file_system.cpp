@@ -236,6 +236,19 @@ QString FolderLevels::pathInTheWay(qsizetype level)
     return levelPath(level);
 }
 
+QString FolderLevels::folderThatRefused(qsizetype level)
+{
+    // The folder the level is made in refused to be written when it can be
+    // looked at; when it cannot, the nearest above that can refused the way
+    // through.
+    for (qsizetype above = level + 1; above < count(); ++above) {
+        struct stat st {};
+        if (::stat(m_host.left(m_ends.at(size_t(above))).constData(), &st) == 0)
+            return levelPath(above);
+    }
+    return programPathOf(0);
+}
+
 FsFailure FolderLevels::mkdirFailure(qsizetype level, int err)
 {
     switch (err) {
@@ -256,11 +269,8 @@ FsFailure FolderLevels::mkdirFailure(qsizetype level, int err)
         break;
     case EACCES:
     case EPERM:
-        // The folder that refused is the one the level is made in.
-        if (level + 1 < count())
-            return {ErrorNumber::PermissionDenied, Found::PermissionDenied, levelPath(level + 1),
-                    err};
-        return {ErrorNumber::PermissionDenied, Found::PermissionDenied, programPathOf(0), err};
+        return {ErrorNumber::PermissionDenied, Found::PermissionDenied, folderThatRefused(level),
+                err};
     default:
         break;
     }

@@ -66,6 +66,8 @@ private:
     FsFailure mkdirFailure(qsizetype level, int err);
     // Where a file stands in the way of a level.
     QString pathInTheWay(qsizetype level);
+    // The folder whose permissions stopped a level being made.
+    QString folderThatRefused(qsizetype level);
 
     QString m_program;
     QByteArray m_host;

@@ -46,6 +46,7 @@ Found foundForErrno(int err, const QString& path)
     case EDQUOT:
         return Found::NoSpace;
     case ENOTCONN:
+    case ECONNABORTED: // what a user-space file system gives once its server is gone
     case EIO:
     case ETIMEDOUT:
     case EHOSTDOWN:

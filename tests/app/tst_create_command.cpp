@@ -65,11 +65,18 @@ void TestCreateCommand::exitStatus_data()
         << QStringList{"good", "nodrive"} << 2 << none << "Would you like to see the help file?\n";
     QTest::newRow("missing file") << QStringList{"missing", "good"} << 1 << good
                                   << "File not found\nin ";
-    QTest::newRow("folder as list file") << QStringList{"good", "dir"} << 1 << good << "";
-    QTest::newRow("named pipe as list file") << QStringList{"fifo", "good"} << 1 << good << "";
+    QTest::newRow("missing file, said plainly")
+        << QStringList{"missing", "good"} << 1 << good
+        << "Done.\n\n1 list file could not be read:\nC:\\lists\\missing (not found)\n";
+    QTest::newRow("folder as list file")
+        << QStringList{"good", "dir"} << 1 << good
+        << "Done.\n\n1 list file could not be read:\nC:\\lists\\dir (is a folder)\n";
+    QTest::newRow("named pipe as list file")
+        << QStringList{"fifo", "good"} << 1 << good
+        << "Done.\n\n1 list file could not be read:\nC:\\lists\\fifo (is not a regular file)\n";
     QTest::newRow("folder that cannot be made")
         << QStringList{"badname", "good"} << 1 << good
-        << "Done.\n\n1 folder could not be created:\nC:\\a*b (Bad file name or number)\n";
+        << "Done.\n\n1 folder could not be created:\nC:\\a*b (name not allowed: a*b)\n";
 }
 
 void TestCreateCommand::exitStatus()
@@ -161,8 +168,8 @@ void TestCreateCommand::unusableDriveMappingSaid_data()
 
     QTest::newRow("letter unused") << QByteArray("C:\\a\n") << 0 << "Done.\n";
     QTest::newRow("letter used") << QByteArray("C:\\a\nR:\\x\n") << 1
-                                 << "Done.\n\n1 folder could not be created:\nR:\\x (Path not "
-                                    "found)\n";
+                                 << "Done.\n\n1 folder could not be created:\nR:\\x (drive R: is "
+                                    "not mapped)\n";
 }
 
 // An unusable [Drives] entry is said once, before the run; only a letter the

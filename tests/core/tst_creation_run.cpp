@@ -1,5 +1,6 @@
 #include "core/creation_run.h"
 #include "core/help_message.h"
+#include "reliability/hostile_files.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -38,6 +39,9 @@ private slots:
     void unreadableListFile();
     void causeIsKept_data();
     void causeIsKept();
+    void summarySaysWhy_data();
+    void summarySaysWhy();
+    void folderFailingOnSeveralLinesIsNamedOnce();
     void busyRunIsIgnored();
 
 private:
@@ -174,7 +178,7 @@ void TestCreationRun::folders_data()
     QTest::newRow("drive root") << QByteArray("C:\\\r\nC:\\a") << QStringList{"a"} << QString();
     QTest::newRow("any character but a digit")
         << QByteArray("#:\r\nC:\\a") << QStringList{"a"}
-        << QString("\r\r1 folder could not be created:\r#: (Bad file name or number)");
+        << QString("\r\r1 folder could not be created:\r#: (name not allowed: #:)");
     QTest::newRow("parents made too")
         << QByteArray("C:\\Test\\One\\\r\n") << QStringList{"Test", "Test/One"} << QString();
     QTest::newRow("LF breaks, no final break")
@@ -185,10 +189,10 @@ void TestCreationRun::folders_data()
     // be made to show how many backslashes are left.
     QTest::newRow("two trailing backslashes")
         << QByteArray("C:\\a\\\\\r\nC:\\x*\\\\\r\n") << QStringList{"a"}
-        << QString("\r\r1 folder could not be created:\rC:\\x*\\ (Bad file name or number)");
+        << QString("\r\r1 folder could not be created:\rC:\\x*\\ (name not allowed: x*)");
     QTest::newRow("backslash then space")
         << QByteArray("C:\\a\\b\\ \r\nC:\\x*\\ \r\n") << QStringList{"a", "a/b"}
-        << QString("\r\r1 folder could not be created:\rC:\\x*\\ (Bad file name or number)");
+        << QString("\r\r1 folder could not be created:\rC:\\x*\\ (name not allowed: x*)");
 
     // Cleaning.
     QTest::newRow("question mark deleted")
@@ -207,7 +211,7 @@ void TestCreationRun::folders_data()
         << QByteArray("C:\\a\r\n\" C:\\c\"\r\n") << QStringList{"a", "c"} << QString();
     QTest::newRow("tabs are not trimmed")
         << QByteArray("C:\\z\r\nC:\\t1\t\r\n") << QStringList{"z"}
-        << QString("\r\r1 folder could not be created:\rC:\\t1\t (Bad file name or number)");
+        << QString("\r\r1 folder could not be created:\rC:\\t1\t (name not allowed: t1\t)");
     // Byte A0 (a non-breaking space in the code page) is not blank: the line
     // is a relative folder of that name.
     QTest::newRow("non-breaking space is not blank")
@@ -219,24 +223,24 @@ void TestCreationRun::folders_data()
     // a line that cleaning leaves empty is not.
     QTest::newRow("asterisk")
         << QByteArray("C:\\a*b\r\nC:\\z") << QStringList{"z"}
-        << QString("\r\r1 folder could not be created:\rC:\\a*b (Bad file name or number)");
+        << QString("\r\r1 folder could not be created:\rC:\\a*b (name not allowed: a*b)");
     QTest::newRow("vertical bar")
         << QByteArray("C:\\a|b\r\nC:\\z") << QStringList{"z"}
-        << QString("\r\r1 folder could not be created:\rC:\\a|b (Bad file name or number)");
+        << QString("\r\r1 folder could not be created:\rC:\\a|b (name not allowed: a|b)");
     QTest::newRow("missing drive")
         << QByteArray("Q:\\x\r\nC:\\z") << QStringList{"z"}
-        << QString("\r\r1 folder could not be created:\rQ:\\x (Path not found)");
+        << QString("\r\r1 folder could not be created:\rQ:\\x (drive Q: is not mapped)");
     QTest::newRow("existing file")
         << QByteArray("C:\\file\r\nC:\\z") << QStringList{"z"}
-        << QString("\r\r1 folder could not be created:\rC:\\file (Path/File access error)");
-    QTest::newRow("file in the way")
-        << QByteArray("C:\\file\\sub\r\nC:\\z") << QStringList{"z"}
-        << QString("\r\r1 folder could not be created:\rC:\\file\\sub (Path not found)");
+        << QString("\r\r1 folder could not be created:\rC:\\file (a file is in the way: C:\\file)");
+    QTest::newRow("file in the way") << QByteArray("C:\\file\\sub\r\nC:\\z") << QStringList{"z"}
+                                     << QString("\r\r1 folder could not be created:\rC:\\file\\sub "
+                                                "(a file is in the way: C:\\file)");
     QTest::newRow("only slashes") << QByteArray("C:\\z\r\n///\r\n") << QStringList{"z"}
                                   << QString();
     QTest::newRow("only a tab")
         << QByteArray("C:\\z\r\n\t\r\n") << QStringList{"z"}
-        << QString("\r\r1 folder could not be created:\r\t (Bad file name or number)");
+        << QString("\r\r1 folder could not be created:\r\t (name not allowed: \t)");
     QTest::newRow("UNC on a later line")
         << QByteArray("C:\\z\r\n\\\\server\\share\\x\r\n") << QStringList{"z"}
         << QString("\r\r1 folder could not be created:\r\\\\server\\share\\x (Device unavailable)");
@@ -254,6 +258,8 @@ void TestCreationRun::folders()
     run({listFile("list.txt", content)});
 
     QCOMPARE(m_services.messageTexts(), QStringList{"Done." + failed});
+    // A summary that names a failure warns; a plain "Done." does not.
+    QCOMPARE(m_services.calls.back().icon, failed.isEmpty() ? WS::Icon::None : WS::Icon::Warning);
     QCOMPARE(folderTree(), expected);
     QVERIFY(QFileInfo(m_drive->host("file")).isFile());
     // Nothing lands in the current directory but the relative folders expected.
@@ -336,6 +342,7 @@ void TestCreationRun::unreadableListFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("report");
     QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("words"); // what the summary says
 
     // Written out in full on purpose: the report is a user-visible text.
     QTest::newRow("removed after listing")
@@ -343,19 +350,19 @@ void TestCreationRun::unreadableListFile_data()
         << "File not found\r\n"
            "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
            "Please email screenshot of this message to support@brimwell.example"
-        << int(Platform::Found::Missing);
+        << int(Platform::Found::Missing) << "not found";
     QTest::newRow("a folder")
         << "folder"
         << "Path/File access error\r\n"
            "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
            "Please email screenshot of this message to support@brimwell.example"
-        << int(Platform::Found::IsAFolder);
+        << int(Platform::Found::IsAFolder) << "is a folder";
     QTest::newRow("no permission")
         << "mode 000"
         << "Permission denied\r\n"
            "in Brimwell2021/08/31.Form1.PushButton2_Click at line 116\r\r"
            "Please email screenshot of this message to support@brimwell.example"
-        << int(Platform::Found::PermissionDenied);
+        << int(Platform::Found::PermissionDenied) << "permission denied";
 }
 
 // The report comes at once, the other entries (before and after) still make
@@ -365,6 +372,7 @@ void TestCreationRun::unreadableListFile()
     QFETCH(QString, kind);
     QFETCH(QString, report);
     QFETCH(int, found);
+    QFETCH(QString, words);
     if (kind == "mode 000" && ::geteuid() == 0)
         QSKIP("root reads a file of mode 000");
 
@@ -386,11 +394,11 @@ void TestCreationRun::unreadableListFile()
     QCOMPARE(boxes[0].buttons, WS::Buttons::Ok);
     QCOMPARE(boxes[0].icon, WS::Icon::Warning);
     QCOMPARE(boxes[0].title, QStringLiteral("Application Error"));
-    // The summary names the file with the report's description.
+    // The summary names the file and says why in its own words.
     const QString description = report.left(report.indexOf(u'\r'));
-    QCOMPARE(boxes[1].text, "Done.\r\r1 list file could not be read:\rC:\\lists\\broken.txt (" +
-                                description + ")");
-    QCOMPARE(boxes[1].icon, WS::Icon::None);
+    QCOMPARE(boxes[1].text,
+             "Done.\r\r1 list file could not be read:\rC:\\lists\\broken.txt (" + words + ")");
+    QCOMPARE(boxes[1].icon, WS::Icon::Warning);
     QCOMPARE(folderTree(), (QStringList{"after", "before"}));
     // The result keeps what the file system found, the summary's text beside it.
     QCOMPARE(result.listFiles.size(), size_t(1));
@@ -401,7 +409,8 @@ void TestCreationRun::unreadableListFile()
 }
 
 // A folder that cannot be made keeps, in the run's result, what stood in its
-// way and where, while the summary keeps the error table's text. Setting up:
+// way and where, beside the error table's text; the summary says it in words.
+// Setting up:
 // C:\\file and C:\\d\\file are files, C:\\ro a folder its owner may only read.
 void TestCreationRun::causeIsKept_data()
 {
@@ -410,29 +419,32 @@ void TestCreationRun::causeIsKept_data()
     QTest::addColumn<int>("found");
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("asUser"); // permissions bind only an ordinary user
+    QTest::addColumn<QString>("words");
     using Platform::Found;
     const QString longName(256, u'n');
     QTest::newRow("a file where the folder goes")
         << "C:\\file"
-        << "Path/File access error" << int(Found::FileInTheWay) << "C:\\file" << false;
+        << "Path/File access error" << int(Found::FileInTheWay) << "C:\\file" << false
+        << "a file is in the way: C:\\file";
     QTest::newRow("a file two levels up")
         << "C:\\d\\file\\x\\y"
-        << "Path not found" << int(Found::FileInTheWay) << "C:\\d\\file" << false;
-    QTest::newRow("unmapped drive")
-        << "Q:\\x\\y"
-        << "Path not found" << int(Found::DriveNotMapped) << "Q:\\" << false;
-    QTest::newRow("name not allowed")
-        << "C:\\d\\a*b\\c"
-        << "Bad file name or number" << int(Found::NameNotAllowed) << "C:\\d\\a*b" << false;
-    QTest::newRow("part over 255 bytes")
-        << "C:\\p\\" + longName + "\\q"
-        << "Path/File access error" << int(Found::NameTooLong) << "C:\\p\\" + longName << false;
-    QTest::newRow("folder refuses")
-        << "C:\\ro\\new"
-        << "Permission denied" << int(Found::PermissionDenied) << "C:\\ro" << true;
-    QTest::newRow("folder refuses a parent")
-        << "C:\\ro\\new\\sub"
-        << "Path not found" << int(Found::PermissionDenied) << "C:\\ro" << true;
+        << "Path not found" << int(Found::FileInTheWay) << "C:\\d\\file" << false
+        << "a file is in the way: C:\\d\\file";
+    QTest::newRow("unmapped drive") << "Q:\\x\\y"
+                                    << "Path not found" << int(Found::DriveNotMapped) << "Q:\\"
+                                    << false << "drive Q: is not mapped";
+    QTest::newRow("name not allowed") << "C:\\d\\a*b\\c"
+                                      << "Bad file name or number" << int(Found::NameNotAllowed)
+                                      << "C:\\d\\a*b" << false << "name not allowed: a*b";
+    QTest::newRow("part over 255 bytes") << "C:\\p\\" + longName + "\\q"
+                                         << "Path/File access error" << int(Found::NameTooLong)
+                                         << "C:\\p\\" + longName << false << "name too long";
+    QTest::newRow("folder refuses") << "C:\\ro\\new"
+                                    << "Permission denied" << int(Found::PermissionDenied)
+                                    << "C:\\ro" << true << "permission denied: C:\\ro";
+    QTest::newRow("folder refuses a parent") << "C:\\ro\\new\\sub"
+                                             << "Path not found" << int(Found::PermissionDenied)
+                                             << "C:\\ro" << true << "permission denied: C:\\ro";
 }
 
 void TestCreationRun::causeIsKept()
@@ -442,6 +454,7 @@ void TestCreationRun::causeIsKept()
     QFETCH(int, found);
     QFETCH(QString, where);
     QFETCH(bool, asUser);
+    QFETCH(QString, words);
     if (asUser && ::geteuid() == 0)
         QSKIP("root passes every permission check");
     m_drive->writeFile("file", "x");
@@ -452,8 +465,8 @@ void TestCreationRun::causeIsKept()
 
     const Core::RunResult result = run({listFile("list.txt", "C:\\z\r\n" + line.toUtf8())});
 
-    QCOMPARE(m_services.messageTexts(), QStringList{"Done.\r\r1 folder could not be created:\r" +
-                                                    line + " (" + description + ")"});
+    QCOMPARE(m_services.messageTexts(),
+             QStringList{"Done.\r\r1 folder could not be created:\r" + line + " (" + words + ")"});
     QCOMPARE(result.folders.size(), size_t(1));
     const Core::RunFailure& failure = result.folders[0];
     QCOMPARE(failure.what, line);
@@ -462,6 +475,108 @@ void TestCreationRun::causeIsKept()
     QCOMPARE(failure.cause->description(), description);
     QCOMPARE(int(failure.cause->found), found);
     QCOMPARE(failure.cause->path, where);
+}
+
+// What stood in the way, in the summary's words, for the causes the rows
+// above do not meet: each from a real fixture. The list is read from drive
+// Z:, so it is there whatever becomes of drive C:.
+void TestCreationRun::summarySaysWhy_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("words");
+    QString tooLong = "C:\\deep";
+    for (int i = 0; i < 25; ++i)
+        tooLong += u'\\' + QString(200, u'p');
+    QTest::newRow("colon inside a name") << ""
+                                         << "C:\\a:b"
+                                         << "name not allowed: a:b";
+    QTest::newRow("control character") << ""
+                                       << "C:\\d\\a\u0001b\\c"
+                                       << "name not allowed: a\u0001b";
+    QTest::newRow("whole path too long") << "" << tooLong << "path too long";
+    QTest::newRow("home folder gone") << "home gone"
+                                      << "C:\\x"
+                                      << "drive C: has no home folder";
+    QTest::newRow("mapped folder gone") << "share gone"
+                                        << "S:\\x\\y"
+                                        << "drive S: is not mapped";
+    QTest::newRow("no inodes left") << "full"
+                                    << "C:\\full\\x"
+                                    << "no space left on the drive";
+    QTest::newRow("read-only file system") << "read-only"
+                                           << "C:\\rofs\\x\\y"
+                                           << "the drive is read-only";
+    QTest::newRow("folder above cannot be entered") << "locked"
+                                                    << "C:\\locked\\a\\new"
+                                                    << "permission denied: C:\\locked";
+    QTest::newRow("anything else: the system's words") << "loop"
+                                                       << "C:\\loop\\x" << qt_error_string(ELOOP);
+}
+
+void TestCreationRun::summarySaysWhy()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, line);
+    QFETCH(QString, words);
+    const bool mounts = fixture == "full" || fixture == "read-only";
+    if (fixture == "locked" && ::geteuid() == 0)
+        QSKIP("root passes every permission check");
+    const QString list =
+        "Z:" + m_drive->writeFile("lists/list.txt", line.toUtf8()).replace(u'/', u'\\');
+    std::unique_ptr<Hostile::TmpfsMount> disk;
+    if (mounts) {
+        const QString at = m_drive->makeFolder(fixture == "full" ? "full" : "rofs");
+        disk = std::make_unique<Hostile::TmpfsMount>(at, "size=64k,nr_inodes=1");
+        if (!disk->isMounted() || (fixture == "read-only" && !disk->remountReadOnly()))
+            QSKIP("mounting a small file system needs privileges this machine does not give");
+    }
+    const QByteArray locked = QFile::encodeName(m_drive->host("locked"));
+    const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
+    if (fixture == "locked") {
+        m_drive->makeFolder("locked/a");
+        QCOMPARE(::chmod(locked.constData(), 0), 0);
+    } else if (fixture == "home gone") {
+        m_drive->restart({m_drive->outside() + "/gone", QString()}, QDir::currentPath());
+    } else if (fixture == "share gone") {
+        const QString share = m_drive->outside() + "/share";
+        QVERIFY(QDir().mkpath(share));
+        m_drive->writeFile(".config/Quillfen.ini",
+                           "[Drives]\nS=" + QFile::encodeName(share) + "\n");
+        m_drive->restart();
+        QVERIFY(QDir(share).removeRecursively());
+    } else if (fixture == "loop") {
+        QVERIFY(QFile::link("loop", m_drive->host("loop")));
+    }
+
+    run({list});
+
+    QCOMPARE(m_services.messageTexts(),
+             QStringList{"Done.\r\r1 folder could not be created:\r" + line + " (" + words + ")"});
+    QCOMPARE(m_services.calls.back().icon, WS::Icon::Warning);
+}
+
+// The same folder failing on several lines of several files is named once,
+// where it first failed, and counted once.
+void TestCreationRun::folderFailingOnSeveralLinesIsNamedOnce()
+{
+    m_drive->writeFile("file", "x");
+    const QString one = listFile("one.txt", "C:\\file\\x\r\nC:\\a*b\r\nC:\\file\\x\r\nC:\\ok\r\n");
+    const QString two = listFile("two.txt", "C:\\a*b\r\nQ:\\x\r\nC:\\file\\x\r\n");
+
+    const Core::RunResult result = run({one, two, "C:\\lists\\gone.txt", "C:\\lists\\gone.txt"});
+
+    const QStringList texts = m_services.messageTexts();
+    QCOMPARE(texts.size(), 3); // two reports for the missing list, then the summary
+    QCOMPARE(texts.back(), "Done.\r\r3 folders could not be created:\r"
+                           "C:\\file\\x (a file is in the way: C:\\file)\r"
+                           "C:\\a*b (name not allowed: a*b)\r"
+                           "Q:\\x (drive Q: is not mapped)\r\r"
+                           "1 list file could not be read:\r"
+                           "C:\\lists\\gone.txt (not found)");
+    // The result keeps every line's failure; only the summary folds them.
+    QCOMPARE(result.folders.size(), size_t(6));
+    QCOMPARE(folderTree(), QStringList{"ok"});
 }
 
 void TestCreationRun::busyRunIsIgnored()

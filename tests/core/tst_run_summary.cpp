@@ -1,6 +1,10 @@
+#include "core/plain_cause.h"
 #include "core/run_summary.h"
+#include "support/test_drive.h"
 
 #include <QtTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -20,6 +24,10 @@ class TestRunSummary : public QObject {
 private slots:
     void text_data();
     void text();
+    void eachNamedOnce();
+    void words_data();
+    void words();
+    void homeDriveMappedIsNotAHomeFolder();
 };
 
 void TestRunSummary::text_data()
@@ -54,6 +62,125 @@ void TestRunSummary::text()
     QCOMPARE(Core::runSummary(failures(folders, "C:\\f", "Path not found"),
                               failures(listFiles, "C:\\l", "File not found", ".txt")),
              expected);
+}
+
+// The same folder on several lines, or a list file listed twice, is named
+// once, where it first failed, and counted once.
+void TestRunSummary::eachNamedOnce()
+{
+    using Platform::Found;
+    const Platform::FsFailure missing{53, Found::Missing, "C:\\l.txt", ENOENT};
+    const std::vector<Core::RunFailure> folders{{"C:\\b", "Path not found", std::nullopt},
+                                                {"C:\\a", "Path not found", std::nullopt},
+                                                {"C:\\b", "Path not found", std::nullopt},
+                                                {"C:\\c", "Path not found", std::nullopt},
+                                                {"C:\\a", "Path not found", std::nullopt}};
+    const std::vector<Core::RunFailure> listFiles{{"C:\\l.txt", "File not found", missing},
+                                                  {"C:\\l.txt", "File not found", missing}};
+    QCOMPARE(Core::runSummary(folders, listFiles),
+             "Done.\r\r3 folders could not be created:\rC:\\b (Path not found)\rC:\\a (Path not "
+             "found)\rC:\\c (Path not found)\r\r1 list file could not be read:\rC:\\l.txt (not "
+             "found)");
+}
+
+// What the file system found, in words. The rows that a real run gives are
+// also run for real in tst_creation_run; these cover every kind of cause,
+// the share, a full and a read-only drive among them.
+void TestRunSummary::words_data()
+{
+    using Platform::Found;
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("hostErrno");
+    QTest::addColumn<bool>("listFile");
+    QTest::addColumn<QString>("words");
+    const auto row = [](const char* name, Found found, const QString& path, int hostErrno,
+                        bool listFile, const QString& words) {
+        QTest::newRow(name) << int(found) << path << hostErrno << listFile << words;
+    };
+    row("file in the way", Found::FileInTheWay, "C:\\a\\b", ENOTDIR, false,
+        "a file is in the way: C:\\a\\b");
+    row("file where the folder goes", Found::AlreadyExists, "C:\\a", EEXIST, false,
+        "a file is in the way: C:\\a");
+    row("unmapped drive", Found::DriveNotMapped, "S:\\", 0, false, "drive S: is not mapped");
+    row("mapped drive's folder gone", Found::DriveFolderMissing, "S:\\", ENOENT, false,
+        "drive S: is not mapped");
+    row("home folder gone", Found::DriveFolderMissing, "C:\\", ENOENT, false,
+        "drive C: has no home folder");
+    row("name not allowed", Found::NameNotAllowed, "C:\\d\\a*b", 0, false, "name not allowed: a*b");
+    row("name not allowed, no drive", Found::NameNotAllowed, "#:", 0, false,
+        "name not allowed: #:");
+    row("name too long", Found::NameTooLong, "C:\\x", ENAMETOOLONG, false, "name too long");
+    row("path too long", Found::PathTooLong, "C:\\x", ENAMETOOLONG, false, "path too long");
+    row("permission", Found::PermissionDenied, "C:\\ro", EACCES, false,
+        "permission denied: C:\\ro");
+    row("no space", Found::NoSpace, "C:\\full\\x", ENOSPC, false, "no space left on the drive");
+    row("quota", Found::NoSpace, "C:\\full\\x", EDQUOT, false, "no space left on the drive");
+    row("read-only", Found::ReadOnly, "C:\\ro\\x", EROFS, false, "the drive is read-only");
+    for (const int err : {ENOTCONN, EIO, ETIMEDOUT, EHOSTDOWN}) {
+        QTest::newRow(qPrintable("share: " + QString::number(err)))
+            << int(Found::ShareNotAnswering) << "S:\\x" << err << false
+            << "the share does not answer";
+    }
+    row("anything else: the system's words", Found::Other, "C:\\loop\\x", ELOOP, false,
+        qt_error_string(ELOOP));
+    row("missing folder: the system's words", Found::Missing, "C:\\x", ENOENT, false,
+        qt_error_string(ENOENT));
+    row("no host error: the report's words", Found::NetworkPath, "\\\\s\\x", 0, false,
+        "Device unavailable");
+
+    row("list file: missing", Found::Missing, "C:\\l.txt", ENOENT, true, "not found");
+    row("list file: file in the way", Found::FileInTheWay, "C:\\f\\l.txt", ENOTDIR, true,
+        "not found");
+    row("list file: a folder", Found::IsAFolder, "C:\\l.txt", 0, true, "is a folder");
+    row("list file: a pipe", Found::NotARegularFile, "C:\\l.txt", 0, true, "is not a regular file");
+    row("list file: permission", Found::PermissionDenied, "C:\\l.txt", EACCES, true,
+        "permission denied");
+    row("list file: unmapped drive", Found::DriveNotMapped, "Q:\\", 0, true,
+        "drive Q: is not mapped");
+    row("list file: share", Found::ShareNotAnswering, "S:\\l.txt", EIO, true,
+        "the share does not answer");
+    row("list file: anything else", Found::Other, "C:\\l.txt", ELOOP, true, qt_error_string(ELOOP));
+}
+
+void TestRunSummary::words()
+{
+    QFETCH(int, found);
+    QFETCH(QString, path);
+    QFETCH(int, hostErrno);
+    QFETCH(bool, listFile);
+    QFETCH(QString, words);
+    // The description is never the words wanted, so a fall-back to it shows.
+    const QString description = QTest::currentDataTag() == QLatin1String("no host error: the "
+                                                                         "report's words")
+                                    ? "Device unavailable"
+                                    : "Path/File access error";
+    const Core::RunFailure failure{
+        "C:\\what", description, Platform::FsFailure{75, Platform::Found(found), path, hostErrno}};
+    QCOMPARE(
+        Core::plainCause(failure, listFile ? Core::FailedItem::ListFile : Core::FailedItem::Folder),
+        words);
+    // The summary says the same.
+    const std::vector<Core::RunFailure> one{failure};
+    const QString summary = listFile ? Core::runSummary({}, one) : Core::runSummary(one, {});
+    QVERIFY2(summary.endsWith("\rC:\\what (" + words + ")"), qPrintable(summary));
+}
+
+// C: is the home folder only where [Drives] does not map it.
+void TestRunSummary::homeDriveMappedIsNotAHomeFolder()
+{
+    TestDrive drive;
+    QVERIFY(drive.isValid());
+    const Core::RunFailure failure{
+        "C:\\x", "Path not found",
+        Platform::FsFailure{76, Platform::Found::DriveFolderMissing, "C:\\", 0}};
+    QCOMPARE(Core::plainCause(failure, Core::FailedItem::Folder),
+             QStringLiteral("drive C: has no home folder"));
+    drive.writeFile(".config/Quillfen.ini", "[Drives]\nC=" + drive.outside().toUtf8() + "\n");
+    drive.restart();
+    QVERIFY(drive.environment().drives().mappedFolder(u'C'));
+    QCOMPARE(Core::plainCause(failure, Core::FailedItem::Folder),
+             QStringLiteral("drive C: is not mapped"));
 }
 
 QTEST_GUILESS_MAIN(TestRunSummary)

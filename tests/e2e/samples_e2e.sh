@@ -149,7 +149,7 @@ drive() {
     click_control 120 5715 7800 405
     box=$(wait_box)
     # The box shows each CR of the summary as a line break, and copies it so.
-    expect_text "$box" $'Done.\n\n1 folder could not be created:\nC:\\bad*name (Bad file name or number)'
+    expect_text "$box" $'Done.\n\n1 folder could not be created:\nC:\\bad*name (name not allowed: bad*name)'
     confirm_ok "$box"
     stop_program
 }

@@ -52,6 +52,8 @@ private slots:
     void listedNamesKeepByteOrderMark();
     void failureCauses_data();
     void failureCauses();
+    void causeOfHostError_data();
+    void causeOfHostError();
 };
 
 // Setting up: C:\file is a file, C:\dir a folder.
@@ -362,6 +364,10 @@ void TstFileSystem::failureCauses_data()
     QTest::addColumn<int>("hostErrno");
     QTest::addColumn<bool>("asUser"); // permissions bind only an ordinary user
     const QString longName(256, u'n');
+    // Every name fits, the whole path does not.
+    QString tooLong = "C:\\dir";
+    for (int i = 0; i < 25; ++i)
+        tooLong += u'\\' + QString(200, u'p');
     const auto row = [](const char* name, const char* operation, const QString& path, int number,
                         Found found, const QString& where, int hostErrno, bool asUser = false) {
         QTest::newRow(name) << QString::fromLatin1(operation) << path << number << int(found)
@@ -381,6 +387,11 @@ void TstFileSystem::failureCauses_data()
         Found::NameTooLong, "C:\\dir\\" + longName, ENAMETOOLONG);
     row("create: folder refuses", "create", "C:\\ro\\new", 70, Found::PermissionDenied, "C:\\ro",
         EACCES, true);
+    // C:\locked cannot be entered: it refused, not C:\locked\a, which is
+    // the folder the new one goes in.
+    row("create: a folder above cannot be entered", "create", "C:\\locked\\a\\new", 70,
+        Found::PermissionDenied, "C:\\locked", EACCES, true);
+    row("create: path too long", "create", tooLong, 75, Found::PathTooLong, tooLong, ENAMETOOLONG);
     row("read: missing", "read", "C:\\nope.txt", 53, Found::Missing, "C:\\nope.txt", ENOENT);
     row("read: folder missing", "read", "C:\\nope\\a.txt", 76, Found::Missing, "C:\\nope\\a.txt",
         ENOENT);
@@ -390,6 +401,8 @@ void TstFileSystem::failureCauses_data()
         "C:\\file\\a.txt", ENOTDIR);
     row("read: name over 255 bytes", "read", "C:\\" + longName, 76, Found::NameTooLong,
         "C:\\" + longName, ENAMETOOLONG);
+    row("read: path too long", "read", tooLong + "\\a.txt", 76, Found::PathTooLong,
+        tooLong + "\\a.txt", ENAMETOOLONG);
     row("read: no permission", "read", "C:\\ro\\secret", 70, Found::PermissionDenied,
         "C:\\ro\\secret", EACCES, true);
     row("list: a file", "list", "C:\\file", 76, Found::FileInTheWay, "C:\\file", ENOTDIR);
@@ -416,8 +429,12 @@ void TstFileSystem::failureCauses()
     drive.writeFile("ro/secret", "x");
     QVERIFY(QFile::setPermissions(drive.host("ro/secret"), QFile::Permissions()));
     QCOMPARE(::chmod(QFile::encodeName(drive.host("ro")).constData(), 0555), 0);
-    const auto writable =
-        qScopeGuard([&] { ::chmod(QFile::encodeName(drive.host("ro")).constData(), 0755); });
+    drive.makeFolder("locked/a");
+    QCOMPARE(::chmod(QFile::encodeName(drive.host("locked")).constData(), 0), 0);
+    const auto writable = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(drive.host("ro")).constData(), 0755);
+        ::chmod(QFile::encodeName(drive.host("locked")).constData(), 0755);
+    });
 
     std::optional<Platform::FsFailure> failure;
     try {
@@ -438,6 +455,43 @@ void TstFileSystem::failureCauses()
     QCOMPARE(int(failure->found), found);
     QCOMPARE(failure->path, where);
     QCOMPARE(failure->hostErrno, hostErrno);
+}
+
+// The host errors no fixture here can bring about on demand (a network
+// share timing out, a quota), beside those the fixtures of the creation run
+// meet, for the cause they are told as.
+void TstFileSystem::causeOfHostError_data()
+{
+    QTest::addColumn<int>("hostErrno");
+    QTest::addColumn<int>("found");
+    const auto row = [](const char* name, int hostErrno, Found found) {
+        QTest::newRow(name) << hostErrno << int(found);
+    };
+    row("ENOTCONN", ENOTCONN, Found::ShareNotAnswering);
+    row("ECONNABORTED", ECONNABORTED, Found::ShareNotAnswering);
+    row("EIO", EIO, Found::ShareNotAnswering);
+    row("ETIMEDOUT", ETIMEDOUT, Found::ShareNotAnswering);
+    row("EHOSTDOWN", EHOSTDOWN, Found::ShareNotAnswering);
+    row("ENOSPC", ENOSPC, Found::NoSpace);
+    row("EDQUOT", EDQUOT, Found::NoSpace);
+    row("EROFS", EROFS, Found::ReadOnly);
+    row("EPERM", EPERM, Found::PermissionDenied);
+    row("ELOOP", ELOOP, Found::Other);
+    row("EMLINK", EMLINK, Found::Other);
+}
+
+void TstFileSystem::causeOfHostError()
+{
+    QFETCH(int, hostErrno);
+    QFETCH(int, found);
+    for (const auto operation : {Platform::FsOperation::OpenFile, Platform::FsOperation::FolderPath,
+                                 Platform::FsOperation::MakeFolder}) {
+        const Platform::FsFailure f =
+            Platform::FsFailure::fromErrno(operation, hostErrno, QStringLiteral("S:\\x"));
+        QCOMPARE(int(f.found), found);
+        QCOMPARE(f.hostErrno, hostErrno);
+        QCOMPARE(f.path, QStringLiteral("S:\\x"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFileSystem)

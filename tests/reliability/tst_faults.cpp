@@ -227,25 +227,25 @@ void TestFaults::listFileChangesBetweenListingAndRun_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("made");
     const QStringList both{"a", "c"};
-    const auto bUnread = [](const QString& description) {
-        return "Done.\r\r1 list file could not be read:\rC:\\lists\\b\\b.txt (" + description + ")";
+    // The report keeps the error table's text, the summary says why plainly.
+    const auto bUnread = [](const QString& words) {
+        return "Done.\r\r1 list file could not be read:\rC:\\lists\\b\\b.txt (" + words + ")";
     };
     QTest::newRow("removed") << "remove"
-                             << QStringList{report116("File not found"), bUnread("File not found")}
+                             << QStringList{report116("File not found"), bUnread("not found")}
                              << both;
     QTest::newRow("its folder removed")
-        << "remove folder" << QStringList{report116("Path not found"), bUnread("Path not found")}
+        << "remove folder" << QStringList{report116("Path not found"), bUnread("not found")}
         << both;
     QTest::newRow("replaced by a folder")
-        << "folder"
-        << QStringList{report116("Path/File access error"), bUnread("Path/File access error")}
+        << "folder" << QStringList{report116("Path/File access error"), bUnread("is a folder")}
         << both;
     QTest::newRow("replaced by a named pipe")
         << "pipe"
-        << QStringList{report116("Path/File access error"), bUnread("Path/File access error")}
+        << QStringList{report116("Path/File access error"), bUnread("is not a regular file")}
         << both;
     QTest::newRow("made unreadable")
-        << "lock" << QStringList{report116("Permission denied"), bUnread("Permission denied")}
+        << "lock" << QStringList{report116("Permission denied"), bUnread("permission denied")}
         << both;
     QTest::newRow("emptied") << "empty"
                              << QStringList{Core::helpMessageText(),
@@ -319,6 +319,11 @@ void TestFaults::fullDisk()
                  texts[0].contains(" folders could not be created:\r") &&
                  texts[0].contains(" more."),
              qPrintable(texts[0]));
+    // Each says why: the lines between the heading and the rest counted.
+    const QStringList named = texts[0].split(u'\r').mid(3, 10);
+    QCOMPARE(named.size(), 10);
+    for (const QString& line : named)
+        QVERIFY2(line.endsWith(" (no space left on the drive)"), qPrintable(line));
     QVERIFY(m_drive->isFolder("elsewhere"));
     const QStringList after = snapshot(m_drive->host("full"));
     QVERIFY(after.size() > before.size());
@@ -351,10 +356,11 @@ void TestFaults::readOnlyDisk()
 
     QVERIFY2(run({"C:\\ro\\list.txt"}), "the busy flag stayed set");
 
-    QCOMPARE(m_services.messageTexts(), QStringList{"Done.\r\r3 folders could not be created:\r"
-                                                    "C:\\ro\\new (Permission denied)\r"
-                                                    "C:\\ro\\old\\new (Permission denied)\r"
-                                                    "C:\\ro\\keep.txt\\x (Path not found)"});
+    QCOMPARE(m_services.messageTexts(),
+             QStringList{"Done.\r\r3 folders could not be created:\r"
+                         "C:\\ro\\new (the drive is read-only)\r"
+                         "C:\\ro\\old\\new (the drive is read-only)\r"
+                         "C:\\ro\\keep.txt\\x (a file is in the way: C:\\ro\\keep.txt)"});
     QCOMPARE(snapshot(m_drive->host("ro")), before);
     QVERIFY(m_drive->isFolder("elsewhere"));
 }

@@ -123,25 +123,28 @@ void TestPipesAndDevices::creationRunReportsAndGoesOn_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("words"); // what the summary says
     const QString access = "Path/File access error";
-    QTest::newRow("named pipe") << "named pipe, no writer" << access;
-    QTest::newRow("socket") << "socket" << access;
-    QTest::newRow("folder") << "folder" << access;
-    QTest::newRow("/dev/zero") << "dev/zero" << access;
-    QTest::newRow("/dev/urandom") << "dev/urandom" << access;
-    QTest::newRow("/dev/tty") << "dev/tty" << access;
-    QTest::newRow("/dev/null") << "dev/null" << access;
-    QTest::newRow("pty") << "terminal (pty)" << access;
-    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << access;
-    QTest::newRow("link to a pipe") << "link to a named pipe" << access;
+    const QString special = "is not a regular file";
+    QTest::newRow("named pipe") << "named pipe, no writer" << access << special;
+    QTest::newRow("socket") << "socket" << access << special;
+    QTest::newRow("folder") << "folder" << access << "is a folder";
+    QTest::newRow("/dev/zero") << "dev/zero" << access << special;
+    QTest::newRow("/dev/urandom") << "dev/urandom" << access << special;
+    QTest::newRow("/dev/tty") << "dev/tty" << access << special;
+    QTest::newRow("/dev/null") << "dev/null" << access << special;
+    QTest::newRow("pty") << "terminal (pty)" << access << special;
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << access << special;
+    QTest::newRow("link to a pipe") << "link to a named pipe" << access << special;
     QTest::newRow("link loop") << "link loop"
-                               << "Path not found";
+                               << "Path not found" << qt_error_string(ELOOP);
 }
 
 void TestPipesAndDevices::creationRunReportsAndGoesOn()
 {
     QFETCH(QString, kind);
     QFETCH(QString, description);
+    QFETCH(QString, words);
     const QString hostile = make(kind);
     if (hostile.isEmpty())
         QSKIP("this machine cannot make it");
@@ -155,7 +158,7 @@ void TestPipesAndDevices::creationRunReportsAndGoesOn()
 
     QCOMPARE(services.messageTexts(),
              (QStringList{report116(description), "Done.\r\r1 list file could not be read:\r" +
-                                                      hostile + " (" + description + ")"}));
+                                                      hostile + " (" + words + ")"}));
     QVERIFY(!busy);
     QVERIFY(m_drive->isFolder("before"));
     QVERIFY(m_drive->isFolder("after"));

@@ -5,6 +5,7 @@
 // "not connected". The run must come back, name what it could not make and
 // leave no thread of its own behind.
 #include "core/creation_run.h"
+#include "core/plain_cause.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -188,6 +189,7 @@ void TestShareGone::shareVanishesMidRun()
     QVERIFY(!result.folders.empty());
     QVERIFY(summary.startsWith(QStringLiteral("Done.\r\r")));
     QVERIFY(summary.contains(result.folders.front().what));
+    QCOMPARE(services.calls.front().icon, Platform::WindowServices::Icon::Warning);
 
     // Each failure says why; none is a folder made before the share went; no
     // line is lost: each folder was either made or named.
@@ -195,6 +197,8 @@ void TestShareGone::shareVanishesMidRun()
     std::set<QString> named;
     for (const Core::RunFailure& f : result.folders) {
         QVERIFY2(!f.description.isEmpty(), qPrintable(f.what));
+        QCOMPARE(Core::plainCause(f, Core::FailedItem::Folder),
+                 QStringLiteral("the share does not answer"));
         QVERIFY2(f.what.startsWith(prefix), qPrintable(f.what));
         const QString relative = f.what.mid(prefix.size());
         QVERIFY2(!madeBeforeKill.count(relative),
