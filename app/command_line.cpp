@@ -22,10 +22,13 @@ void describe(QCommandLineParser& parser)
                                         QStringLiteral("Displays this help.")));
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
-        kCreate, QStringLiteral("Create the folders the FILEs name, without a window; every "
-                                "message goes to standard output. Exit status: 0 done, "
-                                "1 something could not be read or created, 2 a list file "
-                                "failed the first-line test, 64 usage error.")));
+        kCreate, QStringLiteral("Create the folders the FILEs name, without a window; \"-\" "
+                                "reads a list from standard input. The result (\"Done.\" and "
+                                "what failed) goes to standard output; messages, and every "
+                                "failure as \"brimwell: FILE:LINE: FOLDER: CAUSE\", to standard "
+                                "error. Exit status: 0 done, 1 something could not be read or "
+                                "created, or output was lost, 2 a list file failed the "
+                                "first-line test, 64 usage error.")));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("List files, in order."),
                                  QStringLiteral("[FILE...]"));
 }
@@ -52,6 +55,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
         if (result.files.isEmpty()) {
             result.mode = CommandLine::Mode::UsageError;
             result.error = QStringLiteral("--create needs at least one list file.");
+        } else if (result.files.contains(QString())) {
+            result.mode = CommandLine::Mode::UsageError;
+            result.error = QStringLiteral("an empty FILE names no list file.");
         }
     }
     return result;

@@ -1,12 +1,16 @@
 #include "app/create_command.h"
 
+#include "app/arguments.h"
 #include "app/exit_status.h"
+#include "app/failure_lines.h"
 #include "app/progress_line.h"
+#include "app/standard_input.h"
 #include "core/creation_run.h"
 #include "core/drive_map_report.h"
 #include "platform/console_window_services.h"
 #include "platform/environment.h"
 #include "platform/host_paths.h"
+#include "platform/terminal_text.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -22,6 +26,56 @@ namespace {
 constexpr char16_t kCreateLocation[] = u"Form1.PushButton2_Click";
 constexpr char16_t kHelpLocation[] = u"Form1.PushButton1_Click";
 
+const QString kStandardInput = QStringLiteral("-");
+
+// The run's entries for the FILEs: host paths made absolute and put into
+// program notation. A name that cannot be used stays in the run as "", so the
+// run reports it as a list file it could not read.
+struct ListArguments {
+    std::vector<QString> entries;
+    ListFileNames names;
+};
+
+ListArguments listArguments(const Platform::Environment& env, const QStringList& hostFiles,
+                            StandardInputCopy& standardInput)
+{
+    ListArguments lists;
+    for (const QString& file : hostFiles) {
+        QString host = file;
+        QString unusable;
+        if (file == kStandardInput) {
+            host = standardInput.hostPath();
+            unusable = standardInput.error();
+        } else if (!isUsableName(file)) {
+            host.clear();
+        }
+        QString entry;
+        if (!host.isEmpty())
+            entry = Platform::fromHostPath(env, QFileInfo(host).absoluteFilePath());
+        if (entry.isEmpty() && unusable.isEmpty())
+            unusable = QStringLiteral("its name cannot be used");
+        lists.entries.push_back(entry);
+        lists.names.shown.push_back(shownArgument(file));
+        lists.names.unusable.push_back(unusable);
+    }
+    return lists;
+}
+
+// The last box is the result when the run ended with it ("Done." and what
+// failed); a run that stopped ended with diagnostics only.
+void writeResult(Platform::ConsoleWindowServices& services, const Core::RunResult& result,
+                 const ListFileNames& names, QIODevice& out)
+{
+    const std::optional<QString> last = services.takeLastNotice();
+    if (!last)
+        return;
+    if (result.end != Core::RunResult::End::Done) {
+        services.writeDiagnostic(*last);
+        return;
+    }
+    out.write((Platform::boxTextForTerminal(resultText(*last, result, names)) + u'\n').toUtf8());
+}
+
 } // namespace
 
 int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QStringList& hostFiles,
@@ -29,28 +83,25 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
 {
     // Before the run starts any thread.
     Platform::installEnvironment(env);
-    // A name that cannot be expressed stays in the run as "", so the run
-    // reports it as a list file it could not read.
-    std::vector<QString> entries;
-    entries.reserve(size_t(hostFiles.size()));
-    for (const QString& file : hostFiles)
-        entries.push_back(Platform::fromHostPath(*env, QFileInfo(file).absoluteFilePath()));
+    StandardInputCopy standardInput;
+    const ListArguments lists = listArguments(*env, hostFiles, standardInput);
 
-    Platform::ConsoleWindowServices services(out);
+    Platform::ConsoleWindowServices services(err);
     ProgressLine progress(err, showProgress);
     services.setBeforeOutput([&] { progress.clear(); });
-    // Said as a plain box: a mapping the lists never use does not fail the run.
+    // Said before the run: a mapping the lists never use does not fail it.
     const QString driveMap = Core::driveMapReport(env->drives());
     if (!driveMap.isEmpty())
-        services.messageBox(driveMap, Platform::WindowServices::Buttons::Ok,
-                            Platform::WindowServices::Icon::None, QString());
+        services.writeDiagnostic(driveMap);
     const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
 
     bool busy = false;
     const Core::RunResult result =
-        Core::runCreation(entries, services, busy, QString::fromUtf16(kCreateLocation),
+        Core::runCreation(lists.entries, services, busy, QString::fromUtf16(kCreateLocation),
                           QString::fromUtf16(kHelpLocation), &hook);
     progress.clear();
+    err.write(failureLines(result, lists.names).toUtf8());
+    writeResult(services, result, lists.names, out);
     return creationExitStatus(result, services.warningCount());
 }
 

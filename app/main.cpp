@@ -1,13 +1,16 @@
+#include "app/arguments.h"
 #include "app/command_line.h"
 #include "app/console_run.h"
+#include "app/exit_status.h"
+#include "app/standard_stream.h"
 #include "app/version.h"
 #include "app/window_files.h"
 #include "platform/environment.h"
+#include "platform/process_setup.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdlib>
 #include <memory>
@@ -17,21 +20,28 @@ int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << App::decodeArgument(argv[i]);
     const App::CommandLine commandLine = App::parseCommandLine(arguments);
 
-    QFile out;
-    QFile err;
-    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFile::DontCloseHandle);
-    err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFile::DontCloseHandle);
+    App::StandardStream out(STDOUT_FILENO);
+    App::StandardStream err(STDERR_FILENO);
 
     if (commandLine.mode != App::CommandLine::Mode::Window) {
-        // No display and no settings: this works on a bare terminal.
+        // No display and no settings: this works on a bare terminal, and
+        // runs to its end when the reader of its output goes away.
+        Platform::ignoreBrokenPipe();
         QCoreApplication app(argc, argv);
         App::setApplicationIdentity();
-        return App::runConsole(commandLine, out, err, isatty(STDERR_FILENO));
+        const int status = App::runConsole(commandLine, out, err, isatty(STDERR_FILENO));
+        return App::statusAfterOutput(status, out, err);
     }
 
+    // Qt would abort without one.
+    if (!Platform::displayAvailable()) {
+        err.write("brimwell: cannot open a window: no display; to create folders without one: "
+                  "brimwell --create FILE...\n");
+        return App::kExitFailures;
+    }
     QApplication app(argc, argv);
     App::setApplicationIdentity();
     // Home, current folder and drive table, read once before any thread of

@@ -1,5 +1,6 @@
 #include "app/window_files.h"
 
+#include "app/arguments.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/file_system.h"
@@ -15,7 +16,9 @@ QStringList listFilesToAdd(const Platform::Environment& env, const QStringList& 
 {
     QStringList paths;
     for (const QString& file : hostFiles) {
-        const QString path = Platform::fromHostPath(env, QFileInfo(file).absoluteFilePath());
+        QString path;
+        if (isUsableName(file))
+            path = Platform::fromHostPath(env, QFileInfo(file).absoluteFilePath());
         QString why;
         if (path.isEmpty())
             why = QStringLiteral("its name cannot be used");
@@ -24,7 +27,9 @@ QStringList listFilesToAdd(const Platform::Environment& env, const QStringList& 
         if (why.isEmpty())
             paths << path;
         else
-            err.write(QStringLiteral("brimwell: skipped \"%1\": %2\n").arg(file, why).toUtf8());
+            err.write(QStringLiteral("brimwell: skipped \"%1\": %2\n")
+                          .arg(shownArgument(file), why)
+                          .toUtf8());
     }
     return paths;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace Core {
 
@@ -197,8 +198,13 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
     trap.step(Step::MarkBusy, [&] { busy = true; });
 
     std::vector<QString> pending;
+    // Beside each pending line: its entry and line number, for the failures.
+    std::vector<std::pair<qsizetype, qint64>> origins;
     bool stop = false;
-    trap.step(Step::ClearPending, [&] { pending.clear(); });
+    trap.step(Step::ClearPending, [&] {
+        pending.clear();
+        origins.clear();
+    });
 
     if (trap.test(Step::TestNoEntries, yes, [&] { return entries.empty(); })) {
         trap.step(Step::SayNoFilesAdded,
@@ -209,12 +215,14 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
         std::vector<QString> list;
         trap.step(Step::CopyEntries, [&] { list = entries; });
         for (const QString& entry : list) {
+            const qsizetype entryIndex = &entry - list.data();
             QString path;
             trap.step(Step::TakeEntry, [&] { path = entry; });
             RFTSFSO::ListFileLines file;
             // A file that cannot be read adds nothing; the next entry follows.
             if (!trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
-                result.listFiles.push_back({path, trap.lastDescription(), trap.lastFailure()});
+                result.listFiles.push_back(
+                    {path, trap.lastDescription(), trap.lastFailure(), entryIndex});
                 continue;
             }
             const std::vector<QStringView>& lines = file.lines();
@@ -228,14 +236,24 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
                 break;
             }
 
+            qint64 lineNumber = 0;
             for (QStringView line : lines) {
+                ++lineNumber;
                 if (trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); }))
                     continue;
                 // 124: the line itself is the pending path, taken as read.
                 if (trap.test(Step::TestTrailingBackslash, yes,
                               [&] { return line.endsWith(u'\\'); }))
                     trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
-                trap.step(Step::AddPending, [&] { pending.push_back(line.toString()); });
+                trap.step(Step::AddPending, [&] {
+                    origins.emplace_back(entryIndex, lineNumber);
+                    try {
+                        pending.push_back(line.toString());
+                    } catch (...) {
+                        origins.pop_back(); // the two stay side by side
+                        throw;
+                    }
+                });
             }
             trap.step(Step::ClearStop, [&] { stop = false; });
         }
@@ -260,7 +278,8 @@ RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServi
                         // A line that cleaning left empty names no folder at all.
                         if (o.failure && !folder.isEmpty())
                             result.folders.push_back(
-                                {folder, o.failure->description(), std::move(o.failure)});
+                                {folder, o.failure->description(), std::move(o.failure),
+                                 origins[size_t(i)].first, origins[size_t(i)].second});
                     });
                 },
                 [&](qsizetype i) { return parentLane(pending[size_t(i)]); });

@@ -18,6 +18,11 @@ struct RunFailure {
     // What the file system found; none when the failure was not the file
     // system's (running out of memory while reading a list).
     std::optional<Platform::FsFailure> cause;
+    // Where it came from: the index of the list file in the run's entries
+    // (-1 when unknown) and, for a folder, the 1-based line that named it
+    // first.
+    qsizetype entry = -1;
+    qint64 line = 0;
 };
 
 } // namespace Core

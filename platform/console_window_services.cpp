@@ -1,31 +1,55 @@
 #include "platform/console_window_services.h"
 
+#include "platform/terminal_text.h"
+
 #include <QCoreApplication>
 #include <QIODevice>
 
+#include <utility>
+
 namespace Platform {
 
-ConsoleWindowServices::ConsoleWindowServices(QIODevice& out) : m_out(out) {}
+ConsoleWindowServices::ConsoleWindowServices(QIODevice& err) : m_err(err) {}
 
-void ConsoleWindowServices::write(const QString& text)
+void ConsoleWindowServices::writeDiagnostic(const QString& text)
 {
     if (m_beforeOutput)
         m_beforeOutput();
-    m_out.write((withLineFeeds(text) + u'\n').toUtf8());
+    m_err.write((boxTextForTerminal(text) + u'\n').toUtf8());
+}
+
+// A notice followed by another box was not the run's last word.
+void ConsoleWindowServices::flushNotice()
+{
+    if (m_notice)
+        writeDiagnostic(*takeLastNotice());
+}
+
+std::optional<QString> ConsoleWindowServices::takeLastNotice()
+{
+    return std::exchange(m_notice, std::nullopt);
 }
 
 WindowServices::Answer ConsoleWindowServices::messageBox(const QString& text, Buttons buttons,
-                                                         Icon icon, const QString&)
+                                                         Icon icon, const QString& title)
 {
+    flushNotice();
+    if (buttons == Buttons::YesNo)
+        return Answer::No;
     if (icon == Icon::Warning)
         ++m_warnings;
-    write(text);
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    // An error report has a title of its own; the run's result does not.
+    if (title.isEmpty())
+        m_notice = text;
+    else
+        writeDiagnostic(text);
+    return Answer::Ok;
 }
 
 QString ConsoleWindowServices::inputBox(const QString& prompt, const QString&)
 {
-    write(prompt);
+    flushNotice();
+    writeDiagnostic(prompt);
     return QString();
 }
 
