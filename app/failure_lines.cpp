@@ -62,6 +62,8 @@ QString resultText(const QString& lastBox, const Core::RunResult& result,
     for (Core::RunFailure& f : listFiles) {
         if (f.what.isEmpty() && f.entry >= 0 && size_t(f.entry) < names.shown.size()) {
             f.what = names.shown[size_t(f.entry)];
+            f.description = whyNotRead(f, names);
+            f.cause.reset(); // the run looked for no file: its finding says nothing
             renamed = true;
         }
     }

@@ -26,7 +26,7 @@ QString failureLines(const Core::RunResult& result, const ListFileNames& names);
 
 // The run's last box for a user who knows the list files by their names as
 // given: the run's summary, with a list file the run could not name (its
-// name could not be used) named as given.
+// name could not be used) named as given, with why.
 QString resultText(const QString& lastBox, const Core::RunResult& result,
                    const ListFileNames& names);
 

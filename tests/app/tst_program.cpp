@@ -1,0 +1,273 @@
+#include "core/help_message.h"
+#include "support/test_drive.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+// Where the program's standard output goes.
+enum class Output {
+    Pipe,       // read by the test
+    Full,       // /dev/full: every write fails
+    ReaderGone, // a pipe whose reader has gone, as after "| head -1"
+};
+Q_DECLARE_METATYPE(Output)
+
+// The built program as a script or a terminal meets it: what goes to
+// standard output and standard error, and its exit status.
+class TestProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void run_data();
+    void run();
+
+private:
+    std::unique_ptr<TestDrive> m_drive;
+};
+
+namespace {
+
+QString program()
+{
+    return qEnvironmentVariable("BRIMWELL_BIN_DIR") + QStringLiteral("/brimwell");
+}
+
+// Twelve folders that cannot be made, one of them named again at the end.
+QByteArray manyFailures()
+{
+    QByteArray list = "C:\\many\\ok\r\n";
+    for (int i = 1; i <= 12; ++i)
+        list += QStringLiteral("C:\\many\\bad*%1\r\n").arg(i, 2, 10, QLatin1Char('0')).toUtf8();
+    return list + "C:\\many\\bad*03\r\nC:\\many\\fine\r\n";
+}
+
+QStringList manyFailureLines()
+{
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("brimwell: many.txt:%1: C:\\many\\bad*%2: name not allowed: bad*%2")
+                     .arg(i + 1)
+                     .arg(i, 2, 10, QLatin1Char('0'));
+    return lines;
+}
+
+QString manySummary()
+{
+    QString text = QStringLiteral("Done.\n\n12 folders could not be created:\n");
+    for (int i = 1; i <= 10; ++i)
+        text += QStringLiteral("C:\\many\\bad*%1 (name not allowed: bad*%1)\n")
+                    .arg(i, 2, 10, QLatin1Char('0'));
+    return text + QStringLiteral("... and 2 more.\n");
+}
+
+QStringList helpLines()
+{
+    QString help = Core::helpMessageText();
+    help.replace(u'\r', u'\n');
+    QStringList lines = (help + u'\n').split(u'\n');
+    lines.removeLast();
+    return lines;
+}
+
+// Output that a terminal would act on: C0 controls but LF, DEL, and C1
+// controls as UTF-8.
+bool holdsRawControls(const QByteArray& bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7f)
+            return true;
+        if (c == 0xc2 && i + 1 < bytes.size() &&
+            (static_cast<unsigned char>(bytes[i + 1]) & 0xe0) == 0x80)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestProgram::init()
+{
+    m_drive = std::make_unique<TestDrive>();
+    QVERIFY(m_drive->isValid());
+    m_drive->writeFile("lists/good.txt", "C:\\made\\a\r\nC:\\made\\b\r\n");
+    m_drive->writeFile("lists/many.txt", manyFailures());
+    // A title and a cursor move, a C1 control as UTF-8, and one from a
+    // Windows-1252 line (0x81 is left undefined there and stays U+0081).
+    m_drive->writeFile("lists/esc.txt", "C:\\esc\\t\x1b]0;pwned\x07x\r\n"
+                                        "C:\\esc\\c1\xc2\x9b"
+                                        "2J*\r\n"
+                                        "C:\\esc\\w\x81*\r\n");
+    m_drive->writeFile("lists/nodrive.txt", "made\\x\n");
+    m_drive->writeFile(QStringLiteral("lists/\uFEFFbom.txt"), "C:\\bom\n");
+}
+
+void TestProgram::cleanup()
+{
+    m_drive.reset();
+}
+
+void TestProgram::run_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("settings"); // Quillfen.ini, when given
+    QTest::addColumn<Output>("output");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    // errExact: standard error is these lines; otherwise it holds them.
+    QTest::addColumn<QStringList>("errLines");
+    QTest::addColumn<bool>("errExact");
+    QTest::addColumn<QStringList>("made");
+
+    const QStringList none;
+    const QStringList good{"made\\a", "made\\b"};
+    const QString done = QStringLiteral("Done.\n");
+
+    QTest::newRow("every failure named on stderr, result on stdout")
+        << QStringList{"--create", "good.txt", "many.txt"} << QByteArray() << QByteArray()
+        << Output::Pipe << true << 1 << manySummary() << manyFailureLines() << true
+        << good + QStringList{"many\\ok", "many\\fine"};
+    QTest::newRow("control characters escaped")
+        << QStringList{"--create", "esc.txt"} << QByteArray() << QByteArray() << Output::Pipe
+        << true << 1
+        << "Done.\n\n3 folders could not be created:\n"
+           "C:\\esc\\t\\x1b]0;pwned\\x07x (name not allowed: t\\x1b]0;pwned\\x07x)\n"
+           "C:\\esc\\c1\\x9b2J* (name not allowed: c1\\x9b2J*)\n"
+           "C:\\esc\\w\\x81* (name not allowed: w\\x81*)\n"
+        << QStringList{"brimwell: esc.txt:1: C:\\esc\\t\\x1b]0;pwned\\x07x: name not allowed: "
+                       "t\\x1b]0;pwned\\x07x",
+                       "brimwell: esc.txt:2: C:\\esc\\c1\\x9b2J*: name not allowed: c1\\x9b2J*",
+                       "brimwell: esc.txt:3: C:\\esc\\w\\x81*: name not allowed: w\\x81*"}
+        << true << none;
+    QTest::newRow("help message on stderr, question unasked")
+        << QStringList{"--create", "good.txt", "nodrive.txt"} << QByteArray() << QByteArray()
+        << Output::Pipe << true << 2 << "" << helpLines() << true << none;
+    QTest::newRow("missing list file named as given")
+        << QStringList{"--create", "missing.txt", "good.txt"} << QByteArray() << QByteArray()
+        << Output::Pipe << true << 1
+        << "Done.\n\n1 list file could not be read:\nC:\\lists\\missing.txt (not found)\n"
+        << QStringList{"File not found", "brimwell: missing.txt: not found"} << false << good;
+    QTest::newRow("unusable name named as given")
+        << QStringList{"--create", "a\\b.txt", "good.txt"} << QByteArray() << QByteArray()
+        << Output::Pipe << true << 1
+        << "Done.\n\n1 list file could not be read:\na\\b.txt (its name cannot be used)\n"
+        << QStringList{"brimwell: a\\b.txt: its name cannot be used"} << false << good;
+    QTest::newRow("- reads standard input")
+        << QStringList{"--create", "-"} << QByteArray("C:\\in\\a\nC:\\in\\x*y\n") << QByteArray()
+        << Output::Pipe << true << 1
+        << "Done.\n\n1 folder could not be created:\nC:\\in\\x*y (name not allowed: x*y)\n"
+        << QStringList{"brimwell: -:2: C:\\in\\x*y: name not allowed: x*y"} << true
+        << QStringList{"in\\a"};
+    QTest::newRow("- twice, Windows-1252, with files")
+        << QStringList{"--create", "-", "good.txt", "-"} << QByteArray("C:\\caf\xe9\r\n")
+        << QByteArray() << Output::Pipe << true << 0 << done << none << true
+        << good + QStringList{QStringLiteral("caf\u00e9")};
+    QTest::newRow("byte-order mark in a file's name")
+        << QStringList{"--create", QStringLiteral("\uFEFFbom.txt")} << QByteArray() << QByteArray()
+        << Output::Pipe << true << 0 << done << none << true << QStringList{"bom"};
+    QTest::newRow("empty FILE")
+        << QStringList{"--create", "good.txt", ""} << QByteArray() << QByteArray() << Output::Pipe
+        << true << 64 << ""
+        << QStringList{"brimwell: an empty FILE names no list file. Try \"brimwell --help\"."}
+        << true << none;
+    QTest::newRow("drive map warning on stderr")
+        << QStringList{"--create", "good.txt"} << QByteArray()
+        << QByteArray("[Drives]\nR=relative/share\n") << Output::Pipe << true << 0 << done
+        << QStringList{"These entries of [Drives] in Quillfen.ini name no usable folder; their "
+                       "letters are missing drives:",
+                       "R=relative/share (not an absolute path)"}
+        << true << good;
+    QTest::newRow("output to a full disk")
+        << QStringList{"--create", "good.txt"} << QByteArray() << QByteArray() << Output::Full
+        << true << 1 << "" << QStringList{"brimwell: output was lost: No space left on device"}
+        << true << good;
+    QTest::newRow("help to a full disk")
+        << QStringList{"--help"} << QByteArray() << QByteArray() << Output::Full << true << 1 << ""
+        << QStringList{"brimwell: output was lost: No space left on device"} << true << none;
+    QTest::newRow("reader gone, run finished")
+        << QStringList{"--create", "many.txt", "good.txt"} << QByteArray() << QByteArray()
+        << Output::ReaderGone << true << 1 << ""
+        << manyFailureLines() + QStringList{"brimwell: output was lost: Broken pipe"} << true
+        << good + QStringList{"many\\fine"};
+    QTest::newRow("no display")
+        << QStringList{"good.txt"} << QByteArray() << QByteArray() << Output::Pipe << false << 1
+        << ""
+        << QStringList{"brimwell: cannot open a window: no display; to create folders without "
+                       "one: brimwell --create FILE..."}
+        << true << none;
+}
+
+void TestProgram::run()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, settings);
+    QFETCH(Output, output);
+    QFETCH(bool, display);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QStringList, errLines);
+    QFETCH(bool, errExact);
+    QFETCH(QStringList, made);
+
+    if (!settings.isEmpty())
+        m_drive->writeFile(".config/Quillfen.ini", settings);
+    QProcessEnvironment env = m_drive->processEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        env.insert(name, m_drive->host(QStringLiteral(".xdg/") + name));
+    env.insert("LC_ALL", "C.UTF-8"); // the system's words for a failed write
+    if (!display) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_drive->host("lists"));
+    int readerGone[2] = {-1, -1};
+    if (output == Output::Full) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    } else if (output == Output::ReaderGone) {
+        QCOMPARE(::pipe2(readerGone, O_CLOEXEC), 0);
+        ::close(readerGone[0]);
+        const int writeEnd = readerGone[1];
+        process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    }
+    process.start(program(), args);
+    const bool started = process.waitForStarted(30000);
+    if (readerGone[1] >= 0)
+        ::close(readerGone[1]);
+    QVERIFY2(started, qPrintable(process.errorString()));
+    process.write(input);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(120000));
+
+    const QByteArray said = process.readAllStandardOutput();
+    const QByteArray errBytes = process.readAllStandardError();
+    const QString err = QString::fromUtf8(errBytes);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit); // not ended by a signal
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
+    QCOMPARE(QString::fromUtf8(said), out);
+    QVERIFY2(!holdsRawControls(said) && !holdsRawControls(errBytes), errBytes.constData());
+    QStringList lines = err.split(u'\n');
+    QVERIFY2(err.isEmpty() || err.endsWith(u'\n'), qPrintable(err));
+    lines.removeLast();
+    if (errExact) {
+        QCOMPARE(lines, errLines);
+    } else {
+        for (const QString& line : errLines)
+            QVERIFY2(lines.contains(line), qPrintable(line + "\nnot in:\n" + err));
+    }
+    for (const QString& folder : made)
+        QVERIFY2(m_drive->isFolder(folder), qPrintable(folder));
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"
