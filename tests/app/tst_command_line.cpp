@@ -44,6 +44,10 @@ void TestCommandLine::parse_data()
     QTest::newRow("-- ends the options")
         << QStringList{"--create", "--", "--help"} << Mode::Create << QStringList{"--help"};
     QTest::newRow("--create alone") << QStringList{"--create"} << Mode::UsageError << none;
+    QTest::newRow("--create with an empty FILE")
+        << QStringList{"--create", "a.txt", ""} << Mode::UsageError << none;
+    QTest::newRow("- is a FILE") << QStringList{"--create", "-"} << Mode::Create
+                                 << QStringList{"-"};
     QTest::newRow("unknown long option")
         << QStringList{"--frobnicate", "a.txt"} << Mode::UsageError << none;
     QTest::newRow("unknown short option") << QStringList{"-x"} << Mode::UsageError << none;

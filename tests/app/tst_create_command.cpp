@@ -55,28 +55,37 @@ void TestCreateCommand::exitStatus_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("made");
     QTest::addColumn<QString>("outHas");
+    // On standard error; "%lists" stands for the lists' host folder.
+    QTest::addColumn<QString>("errHas");
 
     const QStringList good{"made\\a", "made\\a\\deep", "made\\b"};
     const QStringList none;
     QTest::newRow("plain done") << QStringList{"good", "good2"} << 0 << good + QStringList{"c"}
+                                << ""
                                 << "";
-    QTest::newRow("relative file") << QStringList{"cwd-relative"} << 0 << QStringList{"rel"} << "";
+    QTest::newRow("relative file") << QStringList{"cwd-relative"} << 0 << QStringList{"rel"} << ""
+                                   << "";
     QTest::newRow("first line fails, nothing made")
-        << QStringList{"good", "nodrive"} << 2 << none << "Would you like to see the help file?\n";
-    QTest::newRow("missing file") << QStringList{"missing", "good"} << 1 << good
+        << QStringList{"good", "nodrive"} << 2 << none << ""
+        << "";
+    QTest::newRow("missing file") << QStringList{"missing", "good"} << 1 << good << ""
                                   << "File not found\nin ";
     QTest::newRow("missing file, said plainly")
         << QStringList{"missing", "good"} << 1 << good
-        << "Done.\n\n1 list file could not be read:\nC:\\lists\\missing (not found)\n";
+        << "Done.\n\n1 list file could not be read:\nC:\\lists\\missing (not found)\n"
+        << "\nbrimwell: %lists/missing: not found\n";
     QTest::newRow("folder as list file")
         << QStringList{"good", "dir"} << 1 << good
-        << "Done.\n\n1 list file could not be read:\nC:\\lists\\dir (is a folder)\n";
+        << "Done.\n\n1 list file could not be read:\nC:\\lists\\dir (is a folder)\n"
+        << "\nbrimwell: %lists/dir: is a folder\n";
     QTest::newRow("named pipe as list file")
         << QStringList{"fifo", "good"} << 1 << good
-        << "Done.\n\n1 list file could not be read:\nC:\\lists\\fifo (is not a regular file)\n";
+        << "Done.\n\n1 list file could not be read:\nC:\\lists\\fifo (is not a regular file)\n"
+        << "\nbrimwell: %lists/fifo: is not a regular file\n";
     QTest::newRow("folder that cannot be made")
         << QStringList{"badname", "good"} << 1 << good
-        << "Done.\n\n1 folder could not be created:\nC:\\a*b (name not allowed: a*b)\n";
+        << "Done.\n\n1 folder could not be created:\nC:\\a*b (name not allowed: a*b)\n"
+        << "brimwell: %lists/badname:1: C:\\a*b: name not allowed: a*b\n";
 }
 
 void TestCreateCommand::exitStatus()
@@ -85,6 +94,7 @@ void TestCreateCommand::exitStatus()
     QFETCH(int, status);
     QFETCH(QStringList, made);
     QFETCH(QString, outHas);
+    QFETCH(QString, errHas);
 
     m_drive->writeFile("lists/good", "C:\\made\\a\r\nC:\\made\\a\\deep\\\r\n  \r\nC:\\made\\b\r\n");
     m_drive->writeFile("lists/good2", "C:\\c\n");
@@ -106,19 +116,25 @@ void TestCreateCommand::exitStatus()
              status);
 
     const QString said = QString::fromUtf8(out.data());
-    QVERIFY2(!said.contains(u'\r'), qPrintable(said));
+    const QString errSaid = QString::fromUtf8(err.data());
+    QVERIFY2(!said.contains(u'\r') && !errSaid.contains(u'\r'), qPrintable(said + errSaid));
     if (status == 1)
         QVERIFY2(said.contains(QRegularExpression("Done.\n\n1 (list file|folder) could not be")),
                  qPrintable(said));
-    if (status == 0)
+    if (status == 0) {
         QCOMPARE(said, QString("Done.\n"));
+        QCOMPARE(errSaid, QString()); // no progress when not asked for
+    }
     if (status == 2) {
+        // The help message is a diagnostic; its question is not asked.
         QString help = Core::helpMessageText();
         help.replace(u'\r', u'\n');
-        QVERIFY2(said.startsWith(help + "\n"), qPrintable(said));
+        QCOMPARE(said, QString());
+        QCOMPARE(errSaid, help + "\n");
     }
     QVERIFY2(said.contains(outHas), qPrintable(said));
-    QCOMPARE(err.data(), QByteArray()); // no progress when not asked for
+    QVERIFY2(errSaid.contains(QString(errHas).replace("%lists", m_drive->host("lists"))),
+             qPrintable(errSaid));
 
     QStringList found;
     for (const QString& top : {QString("made"), QString("c"), QString("rel")}) {
@@ -172,8 +188,8 @@ void TestCreateCommand::unusableDriveMappingSaid_data()
                                     "not mapped)\n";
 }
 
-// An unusable [Drives] entry is said once, before the run; only a letter the
-// lists use makes the run fail.
+// An unusable [Drives] entry is said once, before the run, as a diagnostic;
+// only a letter the lists use makes the run fail.
 void TestCreateCommand::unusableDriveMappingSaid()
 {
     QFETCH(QByteArray, list);
@@ -189,10 +205,10 @@ void TestCreateCommand::unusableDriveMappingSaid()
     err.open(QIODevice::WriteOnly);
     QCOMPARE(App::runCreateCommand(m_drive->sharedEnvironment(), {file}, out, err, false), status);
 
-    QCOMPARE(QString::fromUtf8(out.data()),
+    QCOMPARE(QString::fromUtf8(err.data()).section(u'\n', 0, 1) + u'\n',
              "These entries of [Drives] in Quillfen.ini name no usable folder; their letters "
-             "are missing drives:\nR=relative/share (not an absolute path)\n" +
-                 after);
+             "are missing drives:\nR=relative/share (not an absolute path)\n");
+    QCOMPARE(QString::fromUtf8(out.data()), after);
     QVERIFY(m_drive->isFolder("a"));
 }
 

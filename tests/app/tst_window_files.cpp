@@ -1,3 +1,4 @@
+#include "app/arguments.h"
 #include "app/window_files.h"
 #include "inputlist/input_list.h"
 #include "support/scripted_window_services.h"
@@ -50,15 +51,20 @@ void TestWindowFiles::onlyFilesInOrder()
     const QString link = m_drive->host("lists\\link.txt");
     QVERIFY(QFile::link(a, link));
 
+    // Bytes that are no UTF-8 name no file the host can be asked for.
+    const QString notUtf8 = App::decodeArgument("caf\xe9\x1b.txt");
     const QStringList args{
-        b, "rel.txt", m_drive->host("lists\\folder"), a, "missing.txt", fifo, "/dev/null", link, b};
+        b, "rel.txt", m_drive->host("lists\\folder"), a, "missing.txt", fifo, "/dev/null", link,
+        b, notUtf8};
     QBuffer err;
     err.open(QIODevice::WriteOnly);
     const QStringList paths = App::listFilesToAdd(m_drive->environment(), args, err);
     QCOMPARE(paths, (QStringList{"C:\\lists\\b.txt", "C:\\cwd\\rel.txt", "C:\\lists\\a.txt",
                                  "C:\\lists\\link.txt", "C:\\lists\\b.txt"}));
     const QStringList lines = QString::fromUtf8(err.data()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.last(),
+             QString("brimwell: skipped \"caf\\xe9\\x1b.txt\": its name cannot be used"));
     for (const QString& skipped :
          {m_drive->host("lists\\folder"), QString("missing.txt"), fifo, QString("/dev/null")})
         QVERIFY2(err.data().contains(("\"" + skipped + "\"").toUtf8()), err.data().constData());

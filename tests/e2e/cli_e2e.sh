@@ -61,11 +61,21 @@ for d in one two/deeper three; do
 done
 
 run 2 --create good.txt nodrive.txt
-grep -q 'Would you like to see the help file?' "$work/out" || fail "the help text was not printed"
-! grep -q '^Done\.$' "$work/out" || fail "a stopped run said Done."
+grep -q 'contents\* of your text files' "$work/err" || fail "the help text was not printed"
+! grep -q 'Would you like' "$work/out" "$work/err" || fail "a question no one can answer was asked"
+[[ ! -s $work/out ]] || fail "a stopped run printed a result: $(cat "$work/out")"
 
 run 1 --create missing.txt good.txt
-grep -q '^File not found$' "$work/out" || fail "an unreadable list file was not reported"
+grep -q '^brimwell: missing.txt: not found$' "$work/err" || fail "an unreadable list file was not named"
+grep -q '^Done\.$' "$work/out" || fail "the run's result is not on standard output"
+
+printf 'C:\\from\\stdin\n' | run 0 --create -
+[[ -d $HOME/from/stdin ]] || fail "the list on standard input was not run"
+
+# Without a display the window is not tried: one line that points to --create.
+run 1 good.txt
+[[ $(cat "$work/err") == "brimwell: cannot open a window: no display; "* ]] ||
+    fail "no display gave: $(cat "$work/err")"
 
 run 1 --create pipe
 run 1 --create "$work/lists"
