@@ -42,6 +42,7 @@ private slots:
     void summarySaysWhy_data();
     void summarySaysWhy();
     void folderFailingOnSeveralLinesIsNamedOnce();
+    void failuresSayWhereTheyCameFrom();
     void busyRunIsIgnored();
 
 private:
@@ -576,6 +577,27 @@ void TestCreationRun::folderFailingOnSeveralLinesIsNamedOnce()
                            "C:\\lists\\gone.txt (not found)");
     // The result keeps every line's failure; only the summary folds them.
     QCOMPARE(result.folders.size(), size_t(6));
+    QCOMPARE(folderTree(), QStringList{"ok"});
+}
+
+// Each failure carries its list file's place among the entries and the line
+// that named it, counted over blank lines too.
+void TestCreationRun::failuresSayWhereTheyCameFrom()
+{
+    const QString one = listFile("one.txt", "C:\\ok\r\n\r\n   \r\nC:\\a*b\\\r\nC:\\x|y\r\n");
+    const QString two = listFile("two.txt", "C:\\q*\n");
+
+    const Core::RunResult result = run({one, "C:\\lists\\gone.txt", two});
+
+    QCOMPARE(result.folders.size(), size_t(3));
+    const std::vector<std::tuple<QString, qsizetype, qint64>> expected{
+        {"C:\\a*b", 0, 4}, {"C:\\x|y", 0, 5}, {"C:\\q*", 2, 1}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Core::RunFailure& f = result.folders[i];
+        QCOMPARE(std::tuple(f.what, f.entry, f.line), expected[i]);
+    }
+    QCOMPARE(result.listFiles.size(), size_t(1));
+    QCOMPARE(result.listFiles[0].entry, 1);
     QCOMPARE(folderTree(), QStringList{"ok"});
 }
 
