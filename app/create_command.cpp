@@ -46,9 +46,9 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
                             Platform::WindowServices::Icon::None, QString());
     const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
 
-    bool busy = false;
+    Core::RunGuard guard;
     const Core::RunResult result =
-        Core::runCreation(entries, services, busy, QString::fromUtf16(kCreateLocation),
+        Core::runCreation(entries, services, guard, QString::fromUtf16(kCreateLocation),
                           QString::fromUtf16(kHelpLocation), &hook);
     progress.clear();
     return creationExitStatus(result, services.warningCount());

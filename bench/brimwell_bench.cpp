@@ -224,9 +224,9 @@ int timeCreate(const QString& listFolder)
         fail(QStringLiteral("no list files in %1").arg(listFolder));
 
     Platform::ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard guard;
     const auto start = Clock::now();
-    Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    Core::runCreation(entries, services, guard, ReportAt::kCreation, ReportAt::kHelp);
     const double seconds = secondsSince(start);
     if (services.messageTexts() != QStringList{QStringLiteral("Done.")})
         fail(QStringLiteral("the run showed: %1").arg(services.messageTexts().join(u'|')));

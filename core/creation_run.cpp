@@ -172,108 +172,166 @@ void dropFoldersThatExist(std::vector<RunFailure>& failures)
     failures.erase(failures.begin() + qsizetype(kept), failures.end());
 }
 
-} // namespace
-
+// One run: the steps of the list files' reading, then of the folders'
+// creation, sharing what the run has found so far.
+//
 // Every step runs under the trap with its fixed label; a failed step shows the
 // error report and the run goes on. A test whose step fails counts as passed:
 // the run takes the branch its answer "yes" takes.
+class CreationRun {
+public:
+    CreationRun(Platform::WindowServices& services, const QString& location,
+                const QString& helpLocation, const RunProgress* progress)
+        : m_services(services), m_trap(services, location), m_helpLocation(helpLocation),
+          m_progress(progress)
+    {
+    }
+
+    RunResult run(const std::vector<QString>& entries, RunGuard& guard);
+
+private:
+    static constexpr Failure yes = Failure::CountsAsYes;
+
+    void readLists(const std::vector<QString>& entries);
+    // False when the file failed the first-line test, which ends the reading.
+    bool readList(const QString& entry);
+    void keepLines(const std::vector<QStringView>& lines);
+    void createFolders();
+    void takeOutcome(qsizetype i, FolderOutcome& outcome);
+    void finish();
+    void tell() const
+    {
+        if (m_progress && m_progress->update)
+            m_progress->update(m_counts);
+    }
+
+    Platform::WindowServices& m_services;
+    ErrorTrap m_trap;
+    const QString& m_helpLocation;
+    const RunProgress* m_progress;
+    RunResult m_result;
+    RunCounts m_counts;
+    std::vector<QString> m_pending;
+    bool m_stop = false;
+};
+
+RunResult CreationRun::run(const std::vector<QString>& entries, RunGuard& guard)
+{
+    if (m_trap.test(Step::TestBusy, yes, [&] { return guard.isBusy(); }))
+        return std::move(m_result);
+    m_trap.step(Step::MarkBusy, [&] { guard.markBusy(); });
+    m_trap.step(Step::ClearPending, [&] { m_pending.clear(); });
+
+    if (m_trap.test(Step::TestNoEntries, yes, [&] { return entries.empty(); })) {
+        m_trap.step(Step::SayNoFilesAdded,
+                    [&] { m_services.messageBox(QStringLiteral("No files added.")); });
+    } else {
+        readLists(entries);
+        if (!m_trap.test(Step::TestStopped, yes, [&] { return m_stop; }))
+            createFolders();
+    }
+    finish();
+    m_trap.step(Step::ClearBusy, [&] { guard.clearBusy(); });
+    return std::move(m_result);
+}
+
+void CreationRun::readLists(const std::vector<QString>& entries)
+{
+    // The run works on the list as it stood when it started: the boxes it
+    // shows let window events run, and the list must not move under it.
+    std::vector<QString> list;
+    m_trap.step(Step::CopyEntries, [&] { list = entries; });
+    for (const QString& entry : list) {
+        if (!readList(entry))
+            break;
+    }
+}
+
+bool CreationRun::readList(const QString& entry)
+{
+    QString path;
+    m_trap.step(Step::TakeEntry, [&] { path = entry; });
+    RFTSFSO::ListFileLines file;
+    // A file that cannot be read adds nothing; the next entry follows.
+    if (!m_trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
+        m_result.listFiles.push_back({path, m_trap.lastDescription(), m_trap.lastFailure()});
+        return true;
+    }
+    const std::vector<QStringView>& lines = file.lines();
+    m_counts.linesRead += qint64(lines.size());
+    tell();
+
+    if (!m_trap.test(Step::TestFirstLine, yes,
+                     [&] { return passesFirstLineTest(lines.front()); })) {
+        m_trap.step(Step::ShowHelp, [&] { showHelpMessage(m_services, m_helpLocation); });
+        m_trap.step(Step::SetStop, [&] { m_stop = true; });
+        return false;
+    }
+    keepLines(lines);
+    m_trap.step(Step::ClearStop, [&] { m_stop = false; });
+    return true;
+}
+
+void CreationRun::keepLines(const std::vector<QStringView>& lines)
+{
+    for (QStringView line : lines) {
+        if (m_trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); }))
+            continue;
+        // 124: the line itself is the pending path, taken as read.
+        if (m_trap.test(Step::TestTrailingBackslash, yes, [&] { return line.endsWith(u'\\'); }))
+            m_trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
+        m_trap.step(Step::AddPending, [&] { m_pending.push_back(line.toString()); });
+    }
+}
+
+void CreationRun::createFolders()
+{
+    m_counts.foldersToDo = qint64(m_pending.size());
+    // The file system calls for different folders are in flight together;
+    // what they found is taken in the order of the lines, and every step's
+    // failure is reported at that step's turn.
+    Platform::OrderedCalls<FolderOutcome>::run(
+        qsizetype(m_pending.size()),
+        [&](qsizetype i) { return handleFolder(m_pending[size_t(i)]); },
+        [&](qsizetype i, FolderOutcome& o) { takeOutcome(i, o); },
+        [&](qsizetype i) { return parentLane(m_pending[size_t(i)]); });
+    dropFoldersThatExist(m_result.folders);
+}
+
+void CreationRun::takeOutcome(qsizetype i, FolderOutcome& o)
+{
+    ++m_counts.foldersDone;
+    tell();
+    const QString& folder = m_pending[size_t(i)];
+    if (m_trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
+        return;
+    // The creation itself stays silent; what it could not make is named at
+    // the end, unless another line has made it since.
+    m_trap.step(Step::MakeFolder, [&] {
+        // A line that cleaning left empty names no folder at all.
+        if (o.failure && !folder.isEmpty())
+            m_result.folders.push_back({folder, o.failure->description(), std::move(o.failure)});
+    });
+}
+
+void CreationRun::finish()
+{
+    m_result.end = RunResult::End::Stopped;
+    if (!m_trap.test(Step::TestStoppedAtEnd, yes, [&] { return m_stop; })) {
+        m_result.end = RunResult::End::Done;
+        m_trap.step(Step::SayDone, [&] {
+            m_services.messageBox(runSummary(m_result.folders, m_result.listFiles));
+        });
+    }
+}
+
+} // namespace
+
 RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                      bool& busy, const QString& location, const QString& helpLocation,
+                      RunGuard& guard, const QString& location, const QString& helpLocation,
                       const RunProgress* progress)
 {
-    ErrorTrap trap(services, location);
-    constexpr Failure yes = Failure::CountsAsYes;
-    RunResult result;
-    RunCounts counts;
-    const auto tell = [&] {
-        if (progress && progress->update)
-            progress->update(counts);
-    };
-
-    if (trap.test(Step::TestBusy, yes, [&] { return busy; }))
-        return result;
-    trap.step(Step::MarkBusy, [&] { busy = true; });
-
-    std::vector<QString> pending;
-    bool stop = false;
-    trap.step(Step::ClearPending, [&] { pending.clear(); });
-
-    if (trap.test(Step::TestNoEntries, yes, [&] { return entries.empty(); })) {
-        trap.step(Step::SayNoFilesAdded,
-                  [&] { services.messageBox(QStringLiteral("No files added.")); });
-    } else {
-        // The run works on the list as it stood when it started: the boxes it
-        // shows let window events run, and the list must not move under it.
-        std::vector<QString> list;
-        trap.step(Step::CopyEntries, [&] { list = entries; });
-        for (const QString& entry : list) {
-            QString path;
-            trap.step(Step::TakeEntry, [&] { path = entry; });
-            RFTSFSO::ListFileLines file;
-            // A file that cannot be read adds nothing; the next entry follows.
-            if (!trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
-                result.listFiles.push_back({path, trap.lastDescription(), trap.lastFailure()});
-                continue;
-            }
-            const std::vector<QStringView>& lines = file.lines();
-            counts.linesRead += qint64(lines.size());
-            tell();
-
-            if (!trap.test(Step::TestFirstLine, yes,
-                           [&] { return passesFirstLineTest(lines.front()); })) {
-                trap.step(Step::ShowHelp, [&] { showHelpMessage(services, helpLocation); });
-                trap.step(Step::SetStop, [&] { stop = true; });
-                break;
-            }
-
-            for (QStringView line : lines) {
-                if (trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); }))
-                    continue;
-                // 124: the line itself is the pending path, taken as read.
-                if (trap.test(Step::TestTrailingBackslash, yes,
-                              [&] { return line.endsWith(u'\\'); }))
-                    trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
-                trap.step(Step::AddPending, [&] { pending.push_back(line.toString()); });
-            }
-            trap.step(Step::ClearStop, [&] { stop = false; });
-        }
-
-        if (!trap.test(Step::TestStopped, yes, [&] { return stop; })) {
-            counts.foldersToDo = qint64(pending.size());
-            // The file system calls for different folders are in flight
-            // together; what they found is taken in the order of the lines,
-            // and every step's failure is reported at that step's turn.
-            Platform::OrderedCalls<FolderOutcome>::run(
-                qsizetype(pending.size()),
-                [&](qsizetype i) { return handleFolder(pending[size_t(i)]); },
-                [&](qsizetype i, FolderOutcome& o) {
-                    ++counts.foldersDone;
-                    tell();
-                    const QString& folder = pending[size_t(i)];
-                    if (trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
-                        return;
-                    // The creation itself stays silent; what it could not make
-                    // is named at the end, unless another line has made it since.
-                    trap.step(Step::MakeFolder, [&] {
-                        // A line that cleaning left empty names no folder at all.
-                        if (o.failure && !folder.isEmpty())
-                            result.folders.push_back(
-                                {folder, o.failure->description(), std::move(o.failure)});
-                    });
-                },
-                [&](qsizetype i) { return parentLane(pending[size_t(i)]); });
-            dropFoldersThatExist(result.folders);
-        }
-    }
-
-    result.end = RunResult::End::Stopped;
-    if (!trap.test(Step::TestStoppedAtEnd, yes, [&] { return stop; })) {
-        result.end = RunResult::End::Done;
-        trap.step(Step::SayDone,
-                  [&] { services.messageBox(runSummary(result.folders, result.listFiles)); });
-    }
-    trap.step(Step::ClearBusy, [&] { busy = false; });
-    return result;
+    return CreationRun(services, location, helpLocation, progress).run(entries, guard);
 }
 
 } // namespace Core
