@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/ordered_calls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -112,15 +113,18 @@ constexpr std::array<CleaningStep, 6> kCleaningSteps{{
 // the window are used only there. The steps can fail only for want of
 // memory, which is not reported at a step: it leaves the run.
 struct FolderOutcome {
+    QString folder; // the line as cleaned
     bool exists = false;
     std::optional<Platform::FsFailure> failure;
 };
 
-// Cleans a pending line in place, tests it and creates what is missing, as
-// the run's steps do one after another.
-FolderOutcome handleFolder(QString& folder)
+// Cleans a pending line, tests it and creates what is missing, as the run's
+// steps do one after another.
+FolderOutcome handleFolder(QStringView line)
 {
     FolderOutcome o;
+    QString& folder = o.folder;
+    folder = line.toString();
     for (const CleaningStep& cleaning : kCleaningSteps)
         removeAll(folder, cleaning.removed);
     trimSpaces(folder);
@@ -147,9 +151,9 @@ FolderOutcome handleFolder(QString& folder)
 
 // Lines inside one folder share a lane: their creations would wait for one
 // another in the kernel anyway, and so they stay in the lines' order.
-std::uint64_t parentLane(const QString& line)
+std::uint64_t parentLane(QStringView line)
 {
-    return qHash(QStringView(line).left(qMax<qsizetype>(0, line.lastIndexOf(u'\\'))));
+    return qHash(line.left(qMax<qsizetype>(0, line.lastIndexOf(u'\\'))));
 }
 
 // Drops the failures whose folder exists by now (another line made it), the
@@ -195,9 +199,11 @@ private:
     void readLists(const std::vector<QString>& entries);
     // False when the file failed the first-line test, which ends the reading.
     bool readList(const QString& entry);
-    void keepLines(const std::vector<QStringView>& lines);
+    void keepLines(RFTSFSO::ListFileLines& file);
+    QStringView pendingLine(qsizetype i) const;
+    void dropPending();
     void createFolders();
-    void takeOutcome(qsizetype i, FolderOutcome& outcome);
+    void takeOutcome(FolderOutcome& outcome);
     void finish();
     void tell() const
     {
@@ -211,7 +217,11 @@ private:
     const RunProgress* m_progress;
     RunResult m_result;
     RunCounts m_counts;
-    std::vector<QString> m_pending;
+    // The lines kept for creation, file by file, and the index of each
+    // file's first line among them all.
+    std::vector<RFTSFSO::ListFileLines> m_pending;
+    std::vector<qsizetype> m_pendingStarts;
+    qsizetype m_pendingCount = 0;
     bool m_stop = false;
 };
 
@@ -220,7 +230,7 @@ RunResult CreationRun::run(const std::vector<QString>& entries, RunGuard& guard)
     if (m_trap.test(Step::TestBusy, yes, [&] { return guard.isBusy(); }))
         return std::move(m_result);
     m_trap.step(Step::MarkBusy, [&] { guard.markBusy(); });
-    m_trap.step(Step::ClearPending, [&] { m_pending.clear(); });
+    m_trap.step(Step::ClearPending, [&] { dropPending(); });
 
     if (m_trap.test(Step::TestNoEntries, yes, [&] { return entries.empty(); })) {
         m_trap.step(Step::SayNoFilesAdded,
@@ -229,6 +239,8 @@ RunResult CreationRun::run(const std::vector<QString>& entries, RunGuard& guard)
         readLists(entries);
         if (!m_trap.test(Step::TestStopped, yes, [&] { return m_stop; }))
             createFolders();
+        // Not held while the last box is open.
+        dropPending();
     }
     finish();
     m_trap.step(Step::ClearBusy, [&] { guard.clearBusy(); });
@@ -240,7 +252,12 @@ void CreationRun::readLists(const std::vector<QString>& entries)
     // The run works on the list as it stood when it started: the boxes it
     // shows let window events run, and the list must not move under it.
     std::vector<QString> list;
-    m_trap.step(Step::CopyEntries, [&] { list = entries; });
+    m_trap.step(Step::CopyEntries, [&] {
+        list = entries;
+        // Adding a file's lines then needs no memory.
+        m_pending.reserve(list.size());
+        m_pendingStarts.reserve(list.size());
+    });
     for (const QString& entry : list) {
         if (!readList(entry))
             break;
@@ -257,52 +274,76 @@ bool CreationRun::readList(const QString& entry)
         m_result.listFiles.push_back({path, m_trap.lastDescription(), m_trap.lastFailure()});
         return true;
     }
-    const std::vector<QStringView>& lines = file.lines();
-    m_counts.linesRead += qint64(lines.size());
+    m_counts.linesRead += qint64(file.size());
     tell();
 
-    if (!m_trap.test(Step::TestFirstLine, yes,
-                     [&] { return passesFirstLineTest(lines.front()); })) {
+    if (!m_trap.test(Step::TestFirstLine, yes, [&] { return passesFirstLineTest(file.at(0)); })) {
+        // Nothing will be created: what was kept is not held while the help
+        // message is open.
+        dropPending();
+        file = {};
         m_trap.step(Step::ShowHelp, [&] { showHelpMessage(m_services, m_helpLocation); });
         m_trap.step(Step::SetStop, [&] { m_stop = true; });
         return false;
     }
-    keepLines(lines);
+    keepLines(file);
     m_trap.step(Step::ClearStop, [&] { m_stop = false; });
     return true;
 }
 
-void CreationRun::keepLines(const std::vector<QStringView>& lines)
+// The file keeps only the pending lines, as they are to be created, and
+// joins the pending ones.
+void CreationRun::keepLines(RFTSFSO::ListFileLines& file)
 {
-    for (QStringView line : lines) {
+    file.sieve([&](QStringView line) -> qsizetype {
         if (m_trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); }))
-            continue;
+            return -1;
         // 124: the line itself is the pending path, taken as read.
         if (m_trap.test(Step::TestTrailingBackslash, yes, [&] { return line.endsWith(u'\\'); }))
             m_trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
-        m_trap.step(Step::AddPending, [&] { m_pending.push_back(line.toString()); });
-    }
+        qsizetype kept = -1;
+        m_trap.step(Step::AddPending, [&] { kept = line.size(); });
+        return kept;
+    });
+    if (file.size() == 0)
+        return;
+    m_pendingStarts.push_back(m_pendingCount);
+    m_pendingCount += file.size();
+    m_pending.push_back(std::move(file));
+}
+
+QStringView CreationRun::pendingLine(qsizetype i) const
+{
+    const auto after = std::upper_bound(m_pendingStarts.begin(), m_pendingStarts.end(), i);
+    const size_t file = size_t(after - m_pendingStarts.begin()) - 1;
+    return m_pending[file].at(i - m_pendingStarts[file]);
+}
+
+void CreationRun::dropPending()
+{
+    m_pending = std::vector<RFTSFSO::ListFileLines>();
+    m_pendingStarts = std::vector<qsizetype>();
+    m_pendingCount = 0;
 }
 
 void CreationRun::createFolders()
 {
-    m_counts.foldersToDo = qint64(m_pending.size());
+    m_counts.foldersToDo = qint64(m_pendingCount);
     // The file system calls for different folders are in flight together;
     // what they found is taken in the order of the lines, and every step's
     // failure is reported at that step's turn.
     Platform::OrderedCalls<FolderOutcome>::run(
-        qsizetype(m_pending.size()),
-        [&](qsizetype i) { return handleFolder(m_pending[size_t(i)]); },
-        [&](qsizetype i, FolderOutcome& o) { takeOutcome(i, o); },
-        [&](qsizetype i) { return parentLane(m_pending[size_t(i)]); });
+        m_pendingCount, [&](qsizetype i) { return handleFolder(pendingLine(i)); },
+        [&](qsizetype, FolderOutcome& o) { takeOutcome(o); },
+        [&](qsizetype i) { return parentLane(pendingLine(i)); });
     dropFoldersThatExist(m_result.folders);
 }
 
-void CreationRun::takeOutcome(qsizetype i, FolderOutcome& o)
+void CreationRun::takeOutcome(FolderOutcome& o)
 {
     ++m_counts.foldersDone;
     tell();
-    const QString& folder = m_pending[size_t(i)];
+    const QString& folder = o.folder;
     if (m_trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
         return;
     // The creation itself stays silent; what it could not make is named at
