@@ -17,15 +17,6 @@ ListFileLines::ListFileLines(qsizetype room, size_t expectedLines, qsizetype nar
     }
 }
 
-void ListFileLines::endLine(const QChar* end)
-{
-    m_used = end - m_text.constData();
-    if (m_wide)
-        m_wideEnds.push_back(m_used);
-    else
-        m_narrowEnds.push_back(quint32(m_used));
-}
-
 void ListFileLines::squeeze()
 {
     // Shrinking a large block gives its pages back where it stands.

@@ -44,7 +44,14 @@ public:
     // Where the next line's characters go, within the room made.
     QChar* next() { return m_text.data() + m_used; }
     // The line written from next() ends at `end`.
-    void endLine(const QChar* end);
+    void endLine(const QChar* end)
+    {
+        m_used = end - m_text.constData();
+        if (m_wide)
+            m_wideEnds.push_back(m_used);
+        else
+            m_narrowEnds.push_back(quint32(m_used));
+    }
     // Gives back the room no line has used.
     void squeeze();
 
