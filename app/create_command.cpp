@@ -95,9 +95,9 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
         services.writeDiagnostic(driveMap);
     const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
 
-    bool busy = false;
+    Core::RunGuard guard;
     const Core::RunResult result =
-        Core::runCreation(lists.entries, services, busy, QString::fromUtf16(kCreateLocation),
+        Core::runCreation(lists.entries, services, guard, QString::fromUtf16(kCreateLocation),
                           QString::fromUtf16(kHelpLocation), &hook);
     progress.clear();
     err.write(failureLines(result, lists.names).toUtf8());

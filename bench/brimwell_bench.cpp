@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +167,21 @@ int genBigFile(const QString& hostPath, int lines)
     return 0;
 }
 
+// A list file of `lines` short lines (C:\m\0, C:\m\1, ...) and after it one
+// whose first line fails the first-line test: a run over the two holds every
+// line of the first and then stops before it creates anything.
+int genHold(const QString& listFolder, int lines)
+{
+    QDir().mkpath(listFolder);
+    QByteArray data;
+    data.reserve(16 * qsizetype(lines));
+    for (int i = 0; i < lines; ++i)
+        data += "C:\\m\\" + QByteArray::number(i) + "\r\n";
+    writeFileOrFail(listFolder + QStringLiteral("/1-held.txt"), data);
+    writeFileOrFail(listFolder + QStringLiteral("/2-stop.txt"), "stop\r\n");
+    return 0;
+}
+
 // tops x subs x leaves folders below the root (tops + tops*subs +
 // tops*subs*leaves in all, the root not counted), `files` empty files in
 // each (at most five): of five, four that "*.txt" matches, one it does not;
@@ -224,13 +240,48 @@ int timeCreate(const QString& listFolder)
         fail(QStringLiteral("no list files in %1").arg(listFolder));
 
     Platform::ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard guard;
     const auto start = Clock::now();
-    Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    Core::runCreation(entries, services, guard, ReportAt::kCreation, ReportAt::kHelp);
     const double seconds = secondsSince(start);
     if (services.messageTexts() != QStringList{QStringLiteral("Done.")})
         fail(QStringLiteral("the run showed: %1").arg(services.messageTexts().join(u'|')));
     std::printf("%.6f\n", seconds);
+    return 0;
+}
+
+// The run over the list files of the folder as genHold makes them: it must
+// read them all and stop at the last. Prints the time, the lines read, the
+// process's peak memory in KiB and the lists' size in bytes.
+int holdMemory(const QString& listFolder)
+{
+    std::vector<QString> entries;
+    qint64 listBytes = 0;
+    const QFileInfoList files =
+        QDir(listFolder).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        entries.push_back(Platform::fromHostPath(Platform::environment(), file.filePath()));
+        listBytes += file.size();
+    }
+    if (entries.empty())
+        fail(QStringLiteral("no list files in %1").arg(listFolder));
+
+    Platform::ScriptedWindowServices services;
+    Core::RunGuard guard;
+    qint64 linesRead = 0;
+    const Core::RunProgress progress{[&](const Core::RunCounts& c) { linesRead = c.linesRead; }};
+    const auto start = Clock::now();
+    const Core::RunResult result = Core::runCreation(entries, services, guard, ReportAt::kCreation,
+                                                     ReportAt::kHelp, &progress);
+    const double seconds = secondsSince(start);
+    const QStringList texts = services.messageTexts();
+    if (result.end != Core::RunResult::End::Stopped ||
+        !texts.filter(QStringLiteral(" at line ")).isEmpty())
+        fail(QStringLiteral("the run showed: %1").arg(texts.join(u'|')));
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.6f %lld %ld %lld\n", seconds, static_cast<long long>(linesRead), usage.ru_maxrss,
+                static_cast<long long>(listBytes));
     return 0;
 }
 
@@ -245,12 +296,12 @@ int timeRead(const QString& hostPath)
     // FNV-1a over every line's characters, each line closed by a value no
     // character has.
     quint64 hash = 14695981039346656037ull;
-    for (QStringView line : file.lines()) {
-        for (QChar c : line)
+    for (qsizetype i = 0; i < file.size(); ++i) {
+        for (QChar c : file.at(i))
             hash = (hash ^ c.unicode()) * 1099511628211ull;
         hash = (hash ^ 0x10000u) * 1099511628211ull;
     }
-    std::printf("%.6f %zu %016llx\n", seconds, file.lines().size(),
+    std::printf("%.6f %lld %016llx\n", seconds, static_cast<long long>(file.size()),
                 static_cast<unsigned long long>(hash));
     return 0;
 }
@@ -402,6 +453,7 @@ int usage()
         stderr,
         "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
         "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
+        "       gen-hold LISTDIR LINES | hold LISTDIR |\n"
         "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT |\n"
         "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
     return 2;
@@ -441,6 +493,10 @@ int main(int argc, char** argv)
                        args.size() == 5 ? args[4].toInt() : 5);
     if (command == "create" && args.size() == 1)
         return timeCreate(args[0]);
+    if (command == "gen-hold" && args.size() == 2)
+        return genHold(args[0], args[1].toInt());
+    if (command == "hold" && args.size() == 1)
+        return holdMemory(args[0]);
     if (command == "read" && args.size() == 1)
         return timeRead(args[0]);
     if (command == "addall" && (args.size() == 2 || (args.size() == 3 && args[2] == u"list")))

@@ -245,6 +245,33 @@ report "read 1,000,000 lines (50 MB) vs wc -l" peer "${ours[@]}" "${theirs[@]}"
 time_pair "$runs" true ours_read ref_read
 report "read 1,000,000 lines (50 MB) vs bare_read" 1.5 "${ours[@]}" "${theirs[@]}"
 
+# ---- the memory a run holds ---------------------------------------------------
+
+# The run reads every list file, and so holds every line, before it creates
+# anything. The lists: 10,000,000 short lines (C:\m\0 ...) and after them a
+# list whose first line fails the test, so that every line of the first is
+# held and nothing is created. The fixed amount is the peak of the same run
+# over an empty list. brimwell_bench prints seconds, lines read, peak KiB
+# and the lists' bytes.
+hold_figure() {
+  local fixed out
+  "$bench" gen-hold "$tmp/hold-empty" 0
+  "$bench" gen-hold "$tmp/hold" 10000000
+  fixed=$("$bench" hold "$tmp/hold-empty" | awk '{ print $3 }')
+  out=$("$bench" hold "$tmp/hold")
+  rm -rf "$tmp/hold" "$tmp/hold-empty"
+  [[ $(second_field <<<"$out") == 10000001 ]] || { echo "hold read: $out" >&2; exit 1; }
+  say_line "$(awk -v f="$fixed" -v o="$out" 'BEGIN {
+    split(o, v, " "); peak = v[3]; bytes = v[4]
+    r = (peak - f) * 1024 / bytes
+    printf "%-48s peak %6.0f MB, lists %4.0f MB, fixed %3.0f MB: %4.2fx  target < 4x + fixed %s\n",
+           "run holding 10,000,000 short lines", peak / 1024, bytes / 1048576, f / 1024, r,
+           (r < 4 ? "met" : "NOT MET")
+  }')"
+}
+echo "the memory of a run holding 10,000,000 short lines ..." >&2
+hold_figure
+
 # ---- adding all files of a tree ----------------------------------------------
 
 # The program notation of a host path outside the home folder: drive Z:.

@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/ordered_calls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -113,15 +114,18 @@ constexpr std::array<CleaningStep, 6> kCleaningSteps{{
 // the window are used only there. The steps can fail only for want of
 // memory, which is not reported at a step: it leaves the run.
 struct FolderOutcome {
+    QString folder; // the line as cleaned
     bool exists = false;
     std::optional<Platform::FsFailure> failure;
 };
 
-// Cleans a pending line in place, tests it and creates what is missing, as
-// the run's steps do one after another.
-FolderOutcome handleFolder(QString& folder)
+// Cleans a pending line, tests it and creates what is missing, as the run's
+// steps do one after another.
+FolderOutcome handleFolder(QStringView line)
 {
     FolderOutcome o;
+    QString& folder = o.folder;
+    folder = line.toString();
     for (const CleaningStep& cleaning : kCleaningSteps)
         removeAll(folder, cleaning.removed);
     trimSpaces(folder);
@@ -150,9 +154,9 @@ FolderOutcome handleFolder(QString& folder)
 
 // Lines inside one folder share a lane: their creations would wait for one
 // another in the kernel anyway, and so they stay in the lines' order.
-std::uint64_t parentLane(const QString& line)
+std::uint64_t parentLane(QStringView line)
 {
-    return qHash(QStringView(line).left(qMax<qsizetype>(0, line.lastIndexOf(u'\\'))));
+    return qHash(line.left(qMax<qsizetype>(0, line.lastIndexOf(u'\\'))));
 }
 
 // Drops the failures whose folder exists by now (another line made it, maybe
@@ -163,7 +167,7 @@ void dropFoldersThatExist(std::vector<RunFailure>& failures)
     Platform::OrderedCalls<bool>::run(
         qsizetype(failures.size()),
         [&](qsizetype i) { return Platform::Fs::isFolderAsCreated(failures[size_t(i)].what); },
-        [&](qsizetype i, bool& isFolder) { exists[size_t(i)] = isFolder; });
+        [&](qsizetype i, bool isFolder) { exists[size_t(i)] = isFolder; });
     size_t kept = 0;
     for (size_t i = 0; i < failures.size(); ++i) {
         if (exists[i])
@@ -175,132 +179,240 @@ void dropFoldersThatExist(std::vector<RunFailure>& failures)
     failures.erase(failures.begin() + qsizetype(kept), failures.end());
 }
 
-} // namespace
-
+// One run: the steps of the list files' reading, then of the folders'
+// creation, sharing what the run has found so far.
+//
 // Every step runs under the trap with its fixed label; a failed step shows the
 // error report and the run goes on. A test whose step fails counts as passed:
 // the run takes the branch its answer "yes" takes.
-RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                      bool& busy, const QString& location, const QString& helpLocation,
-                      const RunProgress* progress)
-{
-    ErrorTrap trap(services, location);
-    constexpr Failure yes = Failure::CountsAsYes;
-    RunResult result;
-    RunCounts counts;
-    const auto tell = [&] {
-        if (progress && progress->update)
-            progress->update(counts);
+class CreationRun {
+public:
+    CreationRun(Platform::WindowServices& services, const QString& location,
+                const QString& helpLocation, const RunProgress* progress)
+        : m_services(services), m_trap(services, location), m_helpLocation(helpLocation),
+          m_progress(progress)
+    {
+    }
+
+    RunResult run(const std::vector<QString>& entries, RunGuard& guard);
+
+private:
+    static constexpr Failure yes = Failure::CountsAsYes;
+
+    // The lines of one list file kept for creation, and where they came from.
+    struct PendingFile {
+        RFTSFSO::ListFileLines lines;
+        qsizetype entry = 0;
+        // For each line dropped as blank, how many lines had been kept before
+        // it: enough to give a kept line its number in the file.
+        std::vector<qsizetype> keptBeforeDropped;
     };
 
-    if (trap.test(Step::TestBusy, yes, [&] { return busy; }))
-        return result;
-    trap.step(Step::MarkBusy, [&] { busy = true; });
-
-    std::vector<QString> pending;
-    // Beside each pending line: its entry and line number, for the failures.
-    std::vector<std::pair<qsizetype, qint64>> origins;
-    bool stop = false;
-    trap.step(Step::ClearPending, [&] {
-        pending.clear();
-        origins.clear();
-    });
-
-    if (trap.test(Step::TestNoEntries, yes, [&] { return entries.empty(); })) {
-        trap.step(Step::SayNoFilesAdded,
-                  [&] { services.messageBox(QStringLiteral("No files added.")); });
-    } else {
-        // The run works on the list as it stood when it started: the boxes it
-        // shows let window events run, and the list must not move under it.
-        std::vector<QString> list;
-        trap.step(Step::CopyEntries, [&] { list = entries; });
-        for (const QString& entry : list) {
-            const qsizetype entryIndex = &entry - list.data();
-            QString path;
-            trap.step(Step::TakeEntry, [&] { path = entry; });
-            RFTSFSO::ListFileLines file;
-            // A file that cannot be read adds nothing; the next entry follows.
-            if (!trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
-                result.listFiles.push_back(
-                    {path, trap.lastDescription(), trap.lastFailure(), entryIndex});
-                continue;
-            }
-            const std::vector<QStringView>& lines = file.lines();
-            counts.linesRead += qint64(lines.size());
-            tell();
-
-            if (!trap.test(Step::TestFirstLine, yes,
-                           [&] { return passesFirstLineTest(lines.front()); })) {
-                trap.step(Step::ShowHelp, [&] { showHelpMessage(services, helpLocation); });
-                trap.step(Step::SetStop, [&] { stop = true; });
-                break;
-            }
-
-            qint64 lineNumber = 0;
-            for (QStringView line : lines) {
-                ++lineNumber;
-                if (trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); }))
-                    continue;
-                // 124: the line itself is the pending path, taken as read.
-                if (trap.test(Step::TestTrailingBackslash, yes,
-                              [&] { return line.endsWith(u'\\'); }))
-                    trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
-                trap.step(Step::AddPending, [&] {
-                    origins.emplace_back(entryIndex, lineNumber);
-                    try {
-                        pending.push_back(line.toString());
-                    } catch (...) {
-                        origins.pop_back(); // the two stay side by side
-                        throw;
-                    }
-                });
-            }
-            trap.step(Step::ClearStop, [&] { stop = false; });
-        }
-
-        if (!trap.test(Step::TestStopped, yes, [&] { return stop; })) {
-            counts.foldersToDo = qint64(pending.size());
-            // The file system calls for different folders are in flight
-            // together; what they found is taken in the order of the lines,
-            // and every step's failure is reported at that step's turn.
-            Platform::OrderedCalls<FolderOutcome>::run(
-                qsizetype(pending.size()),
-                [&](qsizetype i) { return handleFolder(pending[size_t(i)]); },
-                [&](qsizetype i, FolderOutcome& o) {
-                    ++counts.foldersDone;
-                    tell();
-                    const QString& folder = pending[size_t(i)];
-                    if (trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
-                        return;
-                    // The creation itself stays silent; what it could not make
-                    // is named at the end, unless another line has made it since.
-                    trap.step(Step::MakeFolder, [&] {
-                        // A line that cleaning left empty names no folder at all.
-                        if (o.failure && !folder.isEmpty())
-                            result.folders.push_back(
-                                {folder, o.failure->description(), std::move(o.failure),
-                                 origins[size_t(i)].first, origins[size_t(i)].second});
-                    });
-                },
-                [&](qsizetype i) { return parentLane(pending[size_t(i)]); });
-            dropFoldersThatExist(result.folders);
-        }
+    void readLists(const std::vector<QString>& entries);
+    // False when the file failed the first-line test, which ends the reading.
+    bool readList(const QString& entry, qsizetype entryIndex);
+    void keepLines(RFTSFSO::ListFileLines& file, qsizetype entryIndex);
+    size_t pendingFile(qsizetype i) const;
+    QStringView pendingLine(qsizetype i) const;
+    void dropPending();
+    void createFolders();
+    void takeOutcome(qsizetype i, FolderOutcome& outcome);
+    void finish();
+    void tell() const
+    {
+        if (m_progress && m_progress->update)
+            m_progress->update(m_counts);
     }
 
-    result.end = RunResult::End::Stopped;
-    if (!trap.test(Step::TestStoppedAtEnd, yes, [&] { return stop; })) {
-        result.end = RunResult::End::Done;
-        trap.step(Step::SayDone, [&] {
+    Platform::WindowServices& m_services;
+    ErrorTrap m_trap;
+    const QString& m_helpLocation;
+    const RunProgress* m_progress;
+    RunResult m_result;
+    RunCounts m_counts;
+    // The lines kept for creation, file by file, and the index of each
+    // file's first line among them all.
+    std::vector<PendingFile> m_pending;
+    std::vector<qsizetype> m_pendingStarts;
+    qsizetype m_pendingCount = 0;
+    bool m_stop = false;
+};
+
+RunResult CreationRun::run(const std::vector<QString>& entries, RunGuard& guard)
+{
+    if (m_trap.test(Step::TestBusy, yes, [&] { return guard.isBusy(); }))
+        return std::move(m_result);
+    m_trap.step(Step::MarkBusy, [&] { guard.markBusy(); });
+    m_trap.step(Step::ClearPending, [&] { dropPending(); });
+
+    if (m_trap.test(Step::TestNoEntries, yes, [&] { return entries.empty(); })) {
+        m_trap.step(Step::SayNoFilesAdded,
+                    [&] { m_services.messageBox(QStringLiteral("No files added.")); });
+    } else {
+        readLists(entries);
+        if (!m_trap.test(Step::TestStopped, yes, [&] { return m_stop; }))
+            createFolders();
+        // Not held while the last box is open.
+        dropPending();
+    }
+    finish();
+    m_trap.step(Step::ClearBusy, [&] { guard.clearBusy(); });
+    return std::move(m_result);
+}
+
+void CreationRun::readLists(const std::vector<QString>& entries)
+{
+    // The run works on the list as it stood when it started: the boxes it
+    // shows let window events run, and the list must not move under it.
+    std::vector<QString> list;
+    m_trap.step(Step::CopyEntries, [&] {
+        list = entries;
+        // Adding a file's lines then needs no memory.
+        m_pending.reserve(list.size());
+        m_pendingStarts.reserve(list.size());
+    });
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!readList(list[i], qsizetype(i)))
+            break;
+    }
+}
+
+bool CreationRun::readList(const QString& entry, qsizetype entryIndex)
+{
+    QString path;
+    m_trap.step(Step::TakeEntry, [&] { path = entry; });
+    RFTSFSO::ListFileLines file;
+    // A file that cannot be read adds nothing; the next entry follows.
+    if (!m_trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
+        m_result.listFiles.push_back(
+            {path, m_trap.lastDescription(), m_trap.lastFailure(), entryIndex});
+        return true;
+    }
+    m_counts.linesRead += qint64(file.size());
+    tell();
+
+    if (!m_trap.test(Step::TestFirstLine, yes, [&] { return passesFirstLineTest(file.at(0)); })) {
+        // Nothing will be created: what was kept is not held while the help
+        // message is open.
+        dropPending();
+        file = {};
+        m_trap.step(Step::ShowHelp, [&] { showHelpMessage(m_services, m_helpLocation); });
+        m_trap.step(Step::SetStop, [&] { m_stop = true; });
+        return false;
+    }
+    keepLines(file, entryIndex);
+    m_trap.step(Step::ClearStop, [&] { m_stop = false; });
+    return true;
+}
+
+// The file keeps only the pending lines, as they are to be created, and
+// joins the pending ones.
+void CreationRun::keepLines(RFTSFSO::ListFileLines& file, qsizetype entryIndex)
+{
+    PendingFile pending{{}, entryIndex, {}};
+    qsizetype kept = 0;
+    file.sieve([&](QStringView line) -> qsizetype {
+        if (m_trap.test(Step::TestBlankLine, yes, [&] { return isBlank(line); })) {
+            pending.keptBeforeDropped.push_back(kept);
+            return -1;
+        }
+        // 124: the line itself is the pending path, taken as read.
+        if (m_trap.test(Step::TestTrailingBackslash, yes, [&] { return line.endsWith(u'\\'); }))
+            m_trap.step(Step::DropTrailingBackslash, [&] { line.chop(1); });
+        qsizetype length = -1;
+        m_trap.step(Step::AddPending, [&] { length = line.size(); });
+        if (length >= 0)
+            ++kept;
+        else
+            pending.keptBeforeDropped.push_back(kept);
+        return length;
+    });
+    if (file.size() == 0)
+        return;
+    m_pendingStarts.push_back(m_pendingCount);
+    m_pendingCount += file.size();
+    pending.lines = std::move(file);
+    m_pending.push_back(std::move(pending));
+}
+
+size_t CreationRun::pendingFile(qsizetype i) const
+{
+    const auto after = std::upper_bound(m_pendingStarts.begin(), m_pendingStarts.end(), i);
+    return size_t(after - m_pendingStarts.begin()) - 1;
+}
+
+QStringView CreationRun::pendingLine(qsizetype i) const
+{
+    const size_t file = pendingFile(i);
+    return m_pending[file].lines.at(i - m_pendingStarts[file]);
+}
+
+void CreationRun::dropPending()
+{
+    m_pending = std::vector<PendingFile>();
+    m_pendingStarts = std::vector<qsizetype>();
+    m_pendingCount = 0;
+}
+
+void CreationRun::createFolders()
+{
+    m_counts.foldersToDo = qint64(m_pendingCount);
+    // The file system calls for different folders are in flight together;
+    // what they found is taken in the order of the lines, and every step's
+    // failure is reported at that step's turn.
+    Platform::OrderedCalls<FolderOutcome>::run(
+        m_pendingCount, [&](qsizetype i) { return handleFolder(pendingLine(i)); },
+        [&](qsizetype i, FolderOutcome& o) { takeOutcome(i, o); },
+        [&](qsizetype i) { return parentLane(pendingLine(i)); });
+    dropFoldersThatExist(m_result.folders);
+}
+
+void CreationRun::takeOutcome(qsizetype i, FolderOutcome& o)
+{
+    ++m_counts.foldersDone;
+    tell();
+    const QString& folder = o.folder;
+    if (m_trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
+        return;
+    // The creation itself stays silent; what it could not make is named at
+    // the end, unless another line has made it since.
+    m_trap.step(Step::MakeFolder, [&] {
+        // A line that cleaning left empty names no folder at all.
+        if (!o.failure || folder.isEmpty())
+            return;
+        const PendingFile& file = m_pending[pendingFile(i)];
+        const qsizetype kept = i - m_pendingStarts[pendingFile(i)];
+        const auto dropped =
+            std::upper_bound(file.keptBeforeDropped.begin(), file.keptBeforeDropped.end(), kept);
+        const qint64 line = kept + 1 + (dropped - file.keptBeforeDropped.begin());
+        m_result.folders.push_back(
+            {folder, o.failure->description(), std::move(o.failure), file.entry, line});
+    });
+}
+
+void CreationRun::finish()
+{
+    m_result.end = RunResult::End::Stopped;
+    if (!m_trap.test(Step::TestStoppedAtEnd, yes, [&] { return m_stop; })) {
+        m_result.end = RunResult::End::Done;
+        m_trap.step(Step::SayDone, [&] {
             // A summary that names failures is a warning; a plain "Done." is not.
-            const bool failed = !result.folders.empty() || !result.listFiles.empty();
-            services.messageBox(runSummary(result.folders, result.listFiles),
-                                Platform::WindowServices::Buttons::Ok,
-                                failed ? Platform::WindowServices::Icon::Warning
-                                       : Platform::WindowServices::Icon::None);
+            const bool failed = !m_result.folders.empty() || !m_result.listFiles.empty();
+            m_services.messageBox(runSummary(m_result.folders, m_result.listFiles),
+                                  Platform::WindowServices::Buttons::Ok,
+                                  failed ? Platform::WindowServices::Icon::Warning
+                                         : Platform::WindowServices::Icon::None);
         });
     }
-    trap.step(Step::ClearBusy, [&] { busy = false; });
-    return result;
+}
+
+} // namespace
+
+RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
+                      RunGuard& guard, const QString& location, const QString& helpLocation,
+                      const RunProgress* progress)
+{
+    return CreationRun(services, location, helpLocation, progress).run(entries, guard);
 }
 
 } // namespace Core

@@ -33,18 +33,31 @@ struct RunResult {
     std::vector<RunFailure> listFiles; // could not be read
 };
 
+// Whether a run is under way. The caller owns it, so that a second start
+// while the first one shows a box (and so lets window events run) is
+// ignored.
+class RunGuard {
+public:
+    bool isBusy() const { return m_busy; }
+    void markBusy() { m_busy = true; }
+    void clearBusy() { m_busy = false; }
+
+private:
+    bool m_busy = false;
+};
+
 // The run of "Start Creating Folders", without the window: reads every list
 // file of `entries` (program-notation paths), and once all have been read
 // and passed the first-line test, creates every folder they name that does
 // not exist yet. Shows "Done." at the end (or "No files added." and "Done."
 // for an empty list); a list file whose first line does not start with a
 // drive shows the help message instead and stops the run before any folder
-// is made. Does nothing while `busy` is set; sets it for the length of the
-// run. Its error reports name `location`, the help message's `helpLocation`.
+// is made. Does nothing while `guard` is busy; marks it busy for the length
+// of the run. Its error reports name `location`, the help message's `helpLocation`.
 // The last box says "Done." when every folder exists and every list file was
 // read, and otherwise goes on to name what failed, with the warning icon.
 RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                      bool& busy, const QString& location, const QString& helpLocation,
+                      RunGuard& guard, const QString& location, const QString& helpLocation,
                       const RunProgress* progress = nullptr);
 
 } // namespace Core

@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 
 #include <memory>
+#include <optional>
 
 namespace Core {
 
@@ -54,30 +55,41 @@ QString systemMessage(const RunFailure& failure)
     return failure.description;
 }
 
-} // namespace
-
-QString plainCause(const RunFailure& failure, FailedItem item)
+// The words that only a folder that could not be made gets.
+std::optional<QString> folderWords(const Platform::FsFailure& cause)
 {
-    if (!failure.cause)
-        return failure.description;
-    const Platform::FsFailure& cause = *failure.cause;
-    const bool folder = item == FailedItem::Folder;
     switch (cause.found) {
     case Found::FileInTheWay:
-        // A list file's path names no file then: where it broke off adds
-        // nothing the user can act on.
-        if (!folder)
-            return QStringLiteral("not found");
+    case Found::AlreadyExists: // reported only when what stands there is no folder
         return withPath("a file is in the way", cause.path);
-    case Found::AlreadyExists:
-        // Reported for a folder only when what stands there is no folder.
-        if (folder)
-            return withPath("a file is in the way", cause.path);
-        break;
+    case Found::PermissionDenied: // the folder that refused
+        return withPath("permission denied", cause.path);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The words that only a list file that could not be read gets.
+std::optional<QString> listFileWords(const Platform::FsFailure& cause)
+{
+    switch (cause.found) {
+    case Found::FileInTheWay: // where the path broke off adds nothing to act on
     case Found::Missing:
-        if (!folder)
-            return QStringLiteral("not found");
-        break;
+        return QStringLiteral("not found");
+    case Found::IsAFolder:
+        return QStringLiteral("is a folder");
+    case Found::NotARegularFile:
+        return QStringLiteral("is not a regular file");
+    case Found::PermissionDenied:
+        return QStringLiteral("permission denied");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> commonWords(const Platform::FsFailure& cause)
+{
+    switch (cause.found) {
     case Found::DriveNotMapped:
     case Found::DriveFolderMissing:
         // A letter whose folder is gone stands for nothing, as one never mapped.
@@ -88,32 +100,29 @@ QString plainCause(const RunFailure& failure, FailedItem item)
         return QStringLiteral("name too long");
     case Found::PathTooLong:
         return QStringLiteral("path too long");
-    case Found::IsAFolder:
-        if (!folder)
-            return QStringLiteral("is a folder");
-        break;
-    case Found::NotARegularFile:
-        if (!folder)
-            return QStringLiteral("is not a regular file");
-        break;
-    case Found::PermissionDenied:
-        // For a folder, the one that refused; a list file is the one refused.
-        return folder ? withPath("permission denied", cause.path)
-                      : QStringLiteral("permission denied");
     case Found::NoSpace:
         return QStringLiteral("no space left on the drive");
     case Found::ReadOnly:
         return QStringLiteral("the drive is read-only");
     case Found::ShareNotAnswering:
         return QStringLiteral("the share does not answer");
-    case Found::Other:
-    case Found::NoCurrentFolder:
-    case Found::NetworkPath:
-    case Found::EmptyPath:
-    case Found::BadContent:
-        break;
+    default:
+        return std::nullopt;
     }
-    return systemMessage(failure);
+}
+
+} // namespace
+
+QString plainCause(const RunFailure& failure, FailedItem item)
+{
+    if (!failure.cause)
+        return failure.description;
+    const Platform::FsFailure& cause = *failure.cause;
+    std::optional<QString> words =
+        item == FailedItem::Folder ? folderWords(cause) : listFileWords(cause);
+    if (!words)
+        words = commonWords(cause);
+    return words ? *words : systemMessage(failure);
 }
 
 } // namespace Core

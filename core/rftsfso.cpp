@@ -2,7 +2,6 @@
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/large_block.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -81,37 +80,35 @@ private:
     qsizetype m_lf = -1;
 };
 
-} // namespace
-
-ListFileLines ReadLines(const QString& path)
+// The decoded text of the bytes, cut into lines.
+ListFileLines decodeLines(QByteArrayView bytes)
 {
-    const QByteArray bytes = Platform::Fs::readFile(path);
-    // Neither decoding makes more characters than there are bytes, and the
-    // text is never reallocated, so views into it can be taken as it fills.
-    QString text(bytes.size(), Qt::Uninitialized);
-    Platform::prepareLargeBlock(text.data(), size_t(text.size()) * sizeof(QChar));
-    std::vector<QStringView> lines;
-    // One break a line as a rule; a file of lone CRs grows the vector.
-    lines.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    Platform::prepareLargeBlock(lines.data(), lines.capacity() * sizeof(QStringView));
+    // Neither decoding makes more characters than there are bytes. One break
+    // a line as a rule; a file of lone CRs grows the ends.
+    ListFileLines lines(bytes.size(), size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    QChar* out = text.data();
+    QChar* out = lines.next();
     LineSplitter splitter(bytes);
     QByteArrayView line;
     QByteArrayView lineBreak;
     while (splitter.next(line, lineBreak)) {
-        QChar* const end = readsAsUtf8(line)
-                               ? utf8.appendToBuffer(out, line)
-                               : Platform::CodePage::decodeInto(line.data(), line.size(), out);
-        lines.emplace_back(out, end - out);
-        out = end;
+        out = readsAsUtf8(line) ? utf8.appendToBuffer(out, line)
+                                : Platform::CodePage::decodeInto(line.data(), line.size(), out);
+        lines.endLine(out);
     }
-    // Shrinking keeps the buffer where it is.
-    text.truncate(out - text.constData());
-    if (lines.empty())
-        lines.emplace_back();
-    return ListFileLines(std::move(text), std::move(lines));
+    if (lines.size() == 0)
+        lines.endLine(out);
+    lines.squeeze();
+    return lines;
+}
+
+} // namespace
+
+ListFileLines ReadLines(const QString& path)
+{
+    // The bytes go as soon as the text is made.
+    return decodeLines(Platform::Fs::readFile(path));
 }
 
 std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)

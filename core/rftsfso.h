@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/list_file_lines.h"
+
 #include <QString>
 
 #include <vector>
@@ -19,30 +21,6 @@
 // special file, ...) reach the caller as Platform::FsError; nothing partial
 // is returned.
 namespace RFTSFSO {
-
-// A list file's lines as views into its one decoded text, which lives as long
-// as this object: reading costs no allocation a line, and a caller copies
-// only the lines it keeps.
-class ListFileLines {
-public:
-    ListFileLines(QString text, std::vector<QStringView> lines)
-        : m_text(std::move(text)), m_lines(std::move(lines))
-    {
-    }
-    ListFileLines() = default;
-    // Views into the text stay valid when the object moves (the text's data
-    // does not), but not when it is copied from a temporary.
-    ListFileLines(ListFileLines&&) = default;
-    ListFileLines& operator=(ListFileLines&&) = default;
-    ListFileLines(const ListFileLines&) = delete;
-    ListFileLines& operator=(const ListFileLines&) = delete;
-
-    const std::vector<QStringView>& lines() const { return m_lines; }
-
-private:
-    QString m_text;
-    std::vector<QStringView> m_lines;
-};
 
 // The file's lines in order. Never empty: an empty file gives one empty line.
 ListFileLines ReadLines(const QString& path);

@@ -406,7 +406,7 @@ void Form1::PushButton1_Click()
 void Form1::PushButton2_Click()
 {
     // The run shows the help message as this window's "Help" button does.
-    Core::runCreation(m_list->entries(), m_services, m_runBusy, at("PushButton2_Click"),
+    Core::runCreation(m_list->entries(), m_services, m_run, at("PushButton2_Click"),
                       at("PushButton1_Click"));
 }
 

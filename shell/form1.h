@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/creation_run.h"
 #include "platform/ui/skin_engine.h"
 
 #include <QCursor>
@@ -114,5 +115,5 @@ private:
     bool m_hasHandCursor = false;
     bool m_placed = false;
     // Keeps a second "Start Creating Folders" from starting while one runs.
-    bool m_runBusy = false;
+    Core::RunGuard m_run;
 };

@@ -220,7 +220,7 @@ void TestCreateCommand::progressCounts()
     std::vector<Core::RunCounts> seen;
     const Core::RunProgress progress{[&](const Core::RunCounts& c) { seen.push_back(c); }};
     Platform::ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard busy;
     Core::runCreation({"C:\\lists\\one", "C:\\lists\\two"}, services, busy, ReportAt::kCreation,
                       ReportAt::kHelp, &progress);
 

@@ -44,6 +44,7 @@ private slots:
     void folderFailingOnSeveralLinesIsNamedOnce();
     void failuresSayWhereTheyCameFrom();
     void busyRunIsIgnored();
+    void startFromInsideARunIsIgnored();
 
 private:
     // Writes a list file below C:\lists and gives its program-notation path.
@@ -86,10 +87,10 @@ QString TestCreationRun::listFile(const QString& name, const QByteArray& content
 Core::RunResult TestCreationRun::run(const QStringList& entries)
 {
     const std::vector<QString> list(entries.begin(), entries.end());
-    bool busy = false;
+    Core::RunGuard busy;
     Core::RunResult result =
         Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
-    m_leftBusy = m_leftBusy || busy;
+    m_leftBusy = m_leftBusy || busy.isBusy();
     return result;
 }
 
@@ -604,15 +605,47 @@ void TestCreationRun::failuresSayWhereTheyCameFrom()
 void TestCreationRun::busyRunIsIgnored()
 {
     const std::vector<QString> list{listFile("list.txt", "C:\\a\r\n")};
-    bool busy = true;
-    Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
-    QVERIFY(busy);
+    Core::RunGuard busy;
+    busy.markBusy();
+    const Core::RunResult result =
+        Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    QCOMPARE(result.end, Core::RunResult::End::NotRun);
+    QVERIFY(busy.isBusy());
     QVERIFY(m_services.calls.empty());
     QCOMPARE(folderTree(), QStringList());
 
     const std::vector<QString> none;
     Core::runCreation(none, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
     QVERIFY(m_services.calls.empty());
+}
+
+// A box of the run lets window events run, and so a second click: that start
+// must do nothing, and once the run is over the next start works again.
+void TestCreationRun::startFromInsideARunIsIgnored()
+{
+    const std::vector<QString> first{listFile("first.txt", "C:\\one\\a\r\n")};
+    const std::vector<QString> second{listFile("second.txt", "C:\\two\r\n")};
+    Core::RunGuard guard;
+    QList<Core::RunResult::End> inner;
+    m_services.onMessageBox = [&](const ScriptedWindowServices::Call&) {
+        if (inner.isEmpty())
+            inner << Core::runCreation(second, m_services, guard, ReportAt::kCreation,
+                                       ReportAt::kHelp)
+                         .end;
+    };
+    const auto unhook = qScopeGuard([&] { m_services.onMessageBox = nullptr; });
+    const Core::RunResult outer =
+        Core::runCreation(first, m_services, guard, ReportAt::kCreation, ReportAt::kHelp);
+
+    QCOMPARE(inner, QList<Core::RunResult::End>{Core::RunResult::End::NotRun});
+    QCOMPARE(outer.end, Core::RunResult::End::Done);
+    QCOMPARE(m_services.messageTexts(), QStringList{"Done."});
+    QCOMPARE(folderTree(), (QStringList{"one", "one/a"}));
+    QVERIFY(!guard.isBusy());
+
+    Core::runCreation(second, m_services, guard, ReportAt::kCreation, ReportAt::kHelp);
+    QCOMPARE(folderTree(), (QStringList{"one", "one/a", "two"}));
+    QVERIFY(!guard.isBusy());
 }
 
 QTEST_GUILESS_MAIN(TestCreationRun)

@@ -147,7 +147,7 @@ Outcome TstParallelCreation::runOnce(int width, const TestDrive& drive,
     };
     Platform::setCallWidth(width);
     const int threadsBefore = threadCount();
-    bool busy = false;
+    Core::RunGuard busy;
     const Core::RunResult result =
         Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
@@ -390,13 +390,13 @@ void TstParallelCreation::driveDisappearsMidRun()
     };
     Platform::setCallWidth(width);
     const int threadsBefore = threadCount();
-    bool busy = false;
+    Core::RunGuard busy;
     const Core::RunResult result =
         Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
     Platform::setCallWidth(m_width);
     QCOMPARE_LE(threadCountSettled(threadsBefore), threadsBefore);
-    QVERIFY(!busy);
+    QVERIFY(!busy.isBusy());
     QCOMPARE(result.end, Core::RunResult::End::Done);
     QVERIFY(!QFileInfo::exists(drive.hostRoot()));
 

@@ -136,8 +136,8 @@ void TestRftsfso::linesSurviveMoves()
     const QStringList expected{"C:\\a\\", "C:\\b", "C:\\c"};
     auto viewsOf = [](const RFTSFSO::ListFileLines& file) {
         QStringList out;
-        for (QStringView line : file.lines())
-            out.append(line.toString());
+        for (qsizetype i = 0; i < file.size(); ++i)
+            out.append(file.at(i).toString());
         return out;
     };
     // The views point into the object's text, which a move must carry along.
@@ -149,7 +149,7 @@ void TestRftsfso::linesSurviveMoves()
     QCOMPARE(viewsOf(assigned), expected);
 
     // A line copied out outlives the file's text and can still grow.
-    QString kept = RFTSFSO::ReadLines("C:\\list.txt").lines().at(1).toString();
+    QString kept = RFTSFSO::ReadLines("C:\\list.txt").at(1).toString();
     kept += QStringLiteral("\\sub");
     QCOMPARE(kept, QStringLiteral("C:\\b\\sub"));
 }

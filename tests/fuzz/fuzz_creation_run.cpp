@@ -107,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList before = Fuzz::Scratch::tree(scratch.root());
 
     Platform::ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard busy;
     const Core::RunResult result =
         Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
 
-    if (busy)
+    if (busy.isBusy())
         Fuzz::fail("the busy flag stayed set");
     const QStringList texts = services.messageTexts();
     // "Done." names exactly what the run could not do, and that is not there.

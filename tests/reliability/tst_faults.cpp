@@ -122,9 +122,9 @@ void TestFaults::cleanup()
 
 bool TestFaults::run(const std::vector<QString>& entries)
 {
-    bool busy = false;
+    Core::RunGuard busy;
     Core::runCreation(entries, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
-    return !busy;
+    return !busy.isBusy();
 }
 
 void TestFaults::walkWhileFoldersChange_data()

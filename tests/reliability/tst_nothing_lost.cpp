@@ -231,9 +231,9 @@ void TestNothingLost::hostileListsChangeNothing()
         QDir(QFileInfo(top.path()).path()).entryList(QStringList{escape + "*"}, QDir::AllEntries);
     Platform::ScriptedWindowServices services;
     for (const auto& entries : runs) {
-        bool busy = false;
+        Core::RunGuard busy;
         Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
-        QVERIFY(!busy);
+        QVERIFY(!busy.isBusy());
     }
     const std::map<QString, Entry> after = scan(top.path());
     QDir::setCurrent(oldCurrent);
@@ -369,7 +369,7 @@ void TestNothingLost::hostileEnvironmentsStayInside()
     const QSet<QString> rootBefore = entriesOf("/");
     const QSet<QString> tmpBefore = entriesOf("/tmp");
     Platform::ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard busy;
     Core::runCreation({listPath}, services, busy, ReportAt::kCreation, ReportAt::kHelp);
     InputList::Model added;
     services.inputs = {"*"};

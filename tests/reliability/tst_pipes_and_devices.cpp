@@ -152,14 +152,14 @@ void TestPipesAndDevices::creationRunReportsAndGoesOn()
     m_drive->writeFile("lists/after.txt", "C:\\after\r\n");
 
     ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard busy;
     Core::runCreation({"C:\\lists\\before.txt", hostile, "C:\\lists\\after.txt"}, services, busy,
                       ReportAt::kCreation, ReportAt::kHelp);
 
     QCOMPARE(services.messageTexts(),
              (QStringList{report116(description), "Done.\r\r1 list file could not be read:\r" +
                                                       hostile + " (" + words + ")"}));
-    QVERIFY(!busy);
+    QVERIFY(!busy.isBusy());
     QVERIFY(m_drive->isFolder("before"));
     QVERIFY(m_drive->isFolder("after"));
 }
@@ -293,7 +293,7 @@ void TestPipesAndDevices::sparseFileLargerThanMemory()
     m_drive->writeFile("lists/after.txt", "C:\\after\r\n");
 
     ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard busy;
     Core::runCreation({"C:\\lists\\sparse.txt", "C:\\lists\\after.txt"}, services, busy,
                       ReportAt::kCreation, ReportAt::kHelp);
 

@@ -165,7 +165,7 @@ void TestShareGone::shareVanishesMidRun()
     });
 
     Platform::ScriptedWindowServices services;
-    bool busy = false;
+    Core::RunGuard busy;
     const Core::RunResult result =
         Core::runCreation({QStringLiteral("C:\\lists\\share.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
@@ -179,7 +179,7 @@ void TestShareGone::shareVanishesMidRun()
 
     QVERIFY2(!hung, "the run took more than 20 s: it waited on the dead share");
     QVERIFY2(killed, "the run ended before the share went away");
-    QVERIFY(!busy);
+    QVERIFY(!busy.isBusy());
     QCOMPARE(result.end, Core::RunResult::End::Done);
     QVERIFY2(!madeBeforeKill.empty(), "nothing was made before the share went away");
 

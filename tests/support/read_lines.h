@@ -12,8 +12,8 @@ inline std::vector<QString> readLineStrings(const QString& path)
 {
     const RFTSFSO::ListFileLines file = RFTSFSO::ReadLines(path);
     std::vector<QString> lines;
-    lines.reserve(file.lines().size());
-    for (QStringView line : file.lines())
-        lines.push_back(line.toString());
+    lines.reserve(size_t(file.size()));
+    for (qsizetype i = 0; i < file.size(); ++i)
+        lines.push_back(file.at(i).toString());
     return lines;
 }
