@@ -87,6 +87,7 @@ private:
     void buildButtons();
     void buildListView();
     void buildPreview();
+    void buildShortcuts();
     void setTabOrderAsDesigned();
     void watchPointerMoves();
     void skinSetUp();
