@@ -267,6 +267,16 @@ void ListView1::contextMenuEvent(QContextMenuEvent* event)
                                                                 : keyboardMenuPos());
 }
 
+void ListView1::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    // Qt makes the first entry current, unselected, when the focus arrives;
+    // then neither Down nor Home would ever select it. With no current entry
+    // the first key takes the first entry.
+    if (!selectedPosition() && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 void ListView1::previewAfterKey(const QModelIndex& before)
 {
     const QModelIndex current = currentIndex();

@@ -388,9 +388,11 @@ void TestListView1::keyboardMovesPreview_data()
     QTest::newRow("End") << 1 << int(Qt::Key_End) << int(Qt::NoModifier) << 3;
     QTest::newRow("Page Down") << 1 << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 3;
     QTest::newRow("Page Up") << 3 << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 1;
-    // Focus makes the first entry current, unselected: Down goes on from it.
+    // The first key after the focus arrives takes the first entry.
     QTest::newRow("Down, nothing selected yet")
-        << 0 << int(Qt::Key_Down) << int(Qt::NoModifier) << 2;
+        << 0 << int(Qt::Key_Down) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Home, nothing selected yet")
+        << 0 << int(Qt::Key_Home) << int(Qt::NoModifier) << 1;
     QTest::newRow("Ctrl+Down") << 1 << int(Qt::Key_Down) << int(Qt::ControlModifier) << 2;
     QTest::newRow("Up on the first") << 1 << int(Qt::Key_Up) << int(Qt::NoModifier) << 0;
     QTest::newRow("Space") << 1 << int(Qt::Key_Space) << int(Qt::NoModifier) << 0;
