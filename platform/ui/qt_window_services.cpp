@@ -91,7 +91,11 @@ WindowServices::FileDialogResult QtWindowServices::openFileDialog(QWidget* owner
         return result;
     if (files.size() == 1) {
         result.fileName = fromHostPath(environment(), files.first());
-        return result;
+        // A name program notation cannot express ("\\" in it) comes back in
+        // the multiple form, whose path the caller refuses with its notice,
+        // never as the empty result of a cancelled dialog.
+        if (!result.fileName.isEmpty())
+            return result;
     }
     const QString folder = QFileInfo(files.first()).absolutePath();
     result.fileName = fromHostPath(environment(), folder);

@@ -295,6 +295,11 @@ void TestListView1::preview_data()
     QTest::newRow("UTF-8 and single-byte lines")
         << QByteArray("C:\\Caf\xc3\xa9\rC:\\Caf\xe9\r")
         << QStringLiteral("C:\\Caf\u00e9\rC:\\Caf\u00e9\r");
+    // Past what the box shows the line stops being UTF-8: the box shows it
+    // byte by byte, as the run reads it.
+    QTest::newRow("long line, UTF-8 only at first")
+        << QByteArray("\xc3\xa9").repeated(100000) + "\xe9"
+        << QString::fromUtf16(u"\u00c3\u00a9").repeated(65536 / 2);
 }
 
 void TestListView1::preview()
