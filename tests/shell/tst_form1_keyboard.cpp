@@ -42,6 +42,13 @@ QString accessible(QWidget* w, QAccessible::Text what)
     return iface ? iface->text(what) : QString();
 }
 
+// The colour the window shows at a point, at whatever scale it is drawn.
+QColor pixelAt(QWidget* window, QPoint at)
+{
+    const QImage image = window->grab().toImage();
+    return image.pixelColor((QPointF(at) * image.devicePixelRatio()).toPoint());
+}
+
 } // namespace
 
 class TestForm1Keyboard : public QObject {
@@ -55,6 +62,7 @@ private slots:
     void focusRingVisible_data();
     void focusRingVisible();
     void windowIsAWindowForScreenReaders();
+    void listBorderDrawnOnEverySide();
     void accessibleNames();
 };
 
@@ -242,14 +250,49 @@ void TestForm1Keyboard::focusRingVisible()
         QWidget* other = w == controls.first() ? controls.last() : controls.first();
         other->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), other);
-        const QColor without = f.form->grab().toImage().pixelColor(at);
+        const QColor without = pixelAt(f.form.get(), at);
         w->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), w);
-        const QColor with = f.form->grab().toImage().pixelColor(at);
+        const QColor with = pixelAt(f.form.get(), at);
         QVERIFY2(
             Platform::contrastRatio(with, without) >= 3.0,
             qPrintable(
                 QStringLiteral("%1: %2 on %3").arg(w->objectName(), with.name(), without.name())));
+    }
+}
+
+// The list's frame shows on all four sides, also when the window is drawn at
+// a fractional scale (this test runs once more at 1.5).
+void TestForm1Keyboard::listBorderDrawnOnEverySide()
+{
+    Fixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const QImage image = f.form->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QRect list = f.form->listView()->geometry();
+    // The outermost device pixels inside the list on each side.
+    const int left = qCeil(list.left() * scale);
+    const int right = qFloor((list.right() + 1) * scale) - 1;
+    const int top = qCeil(list.top() * scale);
+    const int bottom = qFloor((list.bottom() + 1) * scale) - 1;
+    const int midX = (left + right) / 2;
+    const int midY = (top + bottom) / 2;
+    const QColor background = image.pixelColor(qRound((list.left() - 3) * scale), midY);
+    const struct {
+        const char* side;
+        QPoint at;
+    } sides[] = {{"left", {left, midY}},
+                 {"right", {right, midY}},
+                 {"top", {midX, top}},
+                 {"bottom", {midX, bottom}}};
+    for (const auto& s : sides) {
+        const QColor c = image.pixelColor(s.at);
+        QVERIFY2(Platform::contrastRatio(c, background) >= 1.2,
+                 qPrintable(QStringLiteral("%1 side at scale %2: %3 on %4")
+                                .arg(QLatin1String(s.side))
+                                .arg(scale)
+                                .arg(c.name(), background.name())));
     }
 }
 
