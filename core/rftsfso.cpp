@@ -111,6 +111,40 @@ ListFileLines ReadLines(const QString& path)
     return decodeLines(Platform::Fs::readFile(path));
 }
 
+namespace {
+
+// How far past the bytes the preview needs a cut line is read on to decide
+// its code page as the run will: to its end or its first byte that is not
+// UTF-8, whichever comes first.
+constexpr qsizetype kReadOnForCutLine = 1024 * 1024;
+
+// Whether the cut line that starts at `lineStart` reads as UTF-8. The bytes
+// read (`seen`, less a sequence the cut left incomplete) decide when they
+// are not; otherwise the file is read on up to the bound. A line longer than
+// that is taken as UTF-8 when all of it that was read is.
+bool cutLineReadsAsUtf8(const QString& path, QByteArrayView seen, qsizetype lineStart,
+                        qsizetype limit)
+{
+    if (!readsAsUtf8(seen.chopped(incompleteTail(seen))))
+        return false;
+    const qsizetype bound = limit + kReadOnForCutLine;
+    const QByteArray more = Platform::Fs::readFile(path, bound + 1);
+    const bool goesOn = more.size() > bound;
+    QByteArrayView line = QByteArrayView(more).first(qMin(more.size(), bound));
+    line = line.sliced(qMin(lineStart, line.size()));
+    qsizetype end = line.size();
+    for (const char lineBreak : {'\n', '\r'}) {
+        const qsizetype at = line.indexOf(lineBreak);
+        if (at >= 0)
+            end = qMin(end, at);
+    }
+    if (end == line.size() && goesOn) // past the bound: judged on what was read
+        return readsAsUtf8(line.chopped(incompleteTail(line)));
+    return readsAsUtf8(line.first(end));
+}
+
+} // namespace
+
 std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)
 {
     // A character takes at most three bytes per UTF-16 unit, and a cut may
@@ -129,10 +163,12 @@ std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)
     QByteArrayView lineBreak;
     while (splitter.next(line, lineBreak)) {
         if (cut && lineBreak.isEmpty()) {
-            // The last line read, cut: judged on its bytes read, less a
-            // sequence the cut left incomplete.
-            const QByteArrayView decided = line.chopped(incompleteTail(line));
-            text += readsAsUtf8(decided) ? QString::fromUtf8(decided) : lineText(line);
+            // The last line read, cut: decoded as the run decodes the whole
+            // line, shown less a sequence the cut left incomplete.
+            const qsizetype lineStart = line.data() - bytes.constData();
+            text += cutLineReadsAsUtf8(path, line, lineStart, limit)
+                        ? QString::fromUtf8(line.chopped(incompleteTail(line)))
+                        : Platform::CodePage::decode(line.data(), line.size());
         } else {
             text += lineText(line);
         }

@@ -28,8 +28,11 @@ ListFileLines ReadLines(const QString& path);
 // The file's text in pieces of 65,536 characters (the last one shorter),
 // breaks included as they stand. Never empty: an empty file gives one empty
 // piece. With maxPieces >= 0 at most that many pieces are returned and only
-// the start of the file that they need is read; a line that runs past the
-// bytes read is then decoded on the part that was read.
+// the start of the file that they need is read. A line that runs past the
+// bytes read is decoded as ReadLines decodes the whole line: the file is read
+// on to the line's end or its first byte that is not UTF-8, at most 1 MiB
+// further; a line still going on there is read as UTF-8 when all of it read
+// so far is.
 std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces = -1);
 
 inline constexpr qsizetype kPieceLength = 65536;

@@ -68,7 +68,9 @@ QVariant Model::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    if (role == Qt::DisplayRole)
+    // Shown cut in the middle; the whole path where a pointer or a screen
+    // reader asks.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)
         return m_entries[size_t(index.row())];
     return {};
 }

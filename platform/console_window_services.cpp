@@ -66,6 +66,10 @@ QString ConsoleWindowServices::browseForFolder(QWidget*, const QString&, const Q
 
 void ConsoleWindowServices::shellOpen(const QString&) {}
 
+void ConsoleWindowServices::openFile(const QString&) {}
+
+void ConsoleWindowServices::showInFolder(const QString&) {}
+
 void ConsoleWindowServices::shellCommand(const QString&, const QStringList&) {}
 
 void ConsoleWindowServices::processEvents()

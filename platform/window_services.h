@@ -44,6 +44,12 @@ public:
     // Opens a web address or a folder (program notation) with the desktop's
     // default handler. Returns at once; failures open nothing.
     virtual void shellOpen(const QString& target) = 0;
+    // Opens a file (program notation) in the desktop's default application
+    // for its type. Only a regular file is handed over; returns at once.
+    virtual void openFile(const QString& path) = 0;
+    // Shows a file (program notation) selected in the desktop's file manager,
+    // or opens the folder that holds it. Returns at once.
+    virtual void showInFolder(const QString& path) = 0;
     // Starts a program detached, with its arguments; never through a shell.
     virtual void shellCommand(const QString& program, const QStringList& arguments) = 0;
     // Lets window events already queued run.

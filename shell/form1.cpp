@@ -13,6 +13,7 @@
 #include "platform/host_paths.h"
 #include "platform/ui/cursor_file.h"
 #include "platform/ui/enter_presses_button.h"
+#include "platform/ui/focus_ring.h"
 #include "platform/ui/twips.h"
 #include "platform/window_services.h"
 #include "shell/app_icon.h"
@@ -20,6 +21,7 @@
 #include "shell/sample_files.h"
 #include "shell/window_look.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTime>
 
 #include <random>
@@ -63,6 +66,16 @@ enum class LoadStep {
     SizeColumn = 132,
 };
 
+// Screen readers take the window for a window (a "frame" on the desktop's
+// accessibility bus), not for a filler panel, which is what a plain widget
+// reports.
+QAccessibleInterface* windowAsFrame(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Form1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 QFont arial(qreal points)
 {
     QFont font(QStringLiteral("Arial"));
@@ -81,6 +94,11 @@ Form1::Form1(Platform::WindowServices& services, DrawSource draw, CloseAction cl
       m_programFolder(QCoreApplication::applicationDirPath()),
       m_skinFramework(std::make_unique<Platform::SkinEngine>())
 {
+    static const bool accessibleAsFrame = [] {
+        QAccessible::installFactory(windowAsFrame);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsFrame);
     setObjectName(QStringLiteral("Form1"));
     // Placeholder until Form_Load sets the product name.
     setWindowTitle(QStringLiteral("Form1"));
@@ -104,8 +122,10 @@ void Form1::buildControls()
     buildButtons();
     buildListView();
     buildPreview();
+    buildShortcuts();
     setTabOrderAsDesigned();
     watchPointerMoves();
+    Platform::showFocusRing(this);
 }
 
 void Form1::buildButtons()
@@ -183,6 +203,34 @@ void Form1::buildPreview()
     m_text2->setPlainText(QStringLiteral("Text2"));
     m_text2->setAccessibleName(QStringLiteral("How the selected list file is read"));
     connect(m_listView, &ListView1::previewText, m_text2, &QPlainTextEdit::setPlainText);
+}
+
+// The keyboard reaches every button's work from anywhere in the window; the
+// button's tooltip names its keys.
+void Form1::buildShortcuts()
+{
+    struct Keys {
+        QKeySequence keys;
+        int button; // 0: none
+        std::function<void()> act;
+    };
+    const Keys all[] = {
+        {QKeySequence(Qt::Key_F1), 1, [this] { PushButton1_Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), 4, [this] { PushButton4_Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), 3, [this] { PushButton3_Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), 2, [this] { PushButton2_Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Enter), 0, [this] { PushButton2_Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), 0, [this] { close(); }},
+    };
+    for (const Keys& k : all) {
+        auto* shortcut = new QShortcut(k.keys, this);
+        connect(shortcut, &QShortcut::activated, this, k.act);
+        if (k.button) {
+            QPushButton* b = pushButton(k.button);
+            b->setToolTip(b->text() + QLatin1String(" (") +
+                          k.keys.toString(QKeySequence::NativeText) + u')');
+        }
+    }
 }
 
 void Form1::setTabOrderAsDesigned()

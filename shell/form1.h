@@ -88,6 +88,7 @@ private:
     void buildButtons();
     void buildListView();
     void buildPreview();
+    void buildShortcuts();
     void setTabOrderAsDesigned();
     void watchPointerMoves();
     void skinSetUp();

@@ -8,18 +8,30 @@
 #include "platform/ui/cursor_file.h"
 #include "platform/window_services.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+
+#include <utility>
 
 namespace {
 
 // Screen rows (pixels) above and below which a drag step scrolls the list.
 constexpr int kScrollUpBelowY = 305;
 constexpr int kScrollDownAboveY = 364;
+
+// The keys that ask for the context menu besides the Menu key.
+bool asksForMenu(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Menu ||
+           (key.key() == Qt::Key_F10 &&
+            (key.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
+}
 
 } // namespace
 
@@ -39,8 +51,9 @@ ListView1::ListView1(InputList::Model* list, Platform::WindowServices& services,
     // Entries are reordered by our own drag steps and never dragged out;
     // drops of files are left to the drop handling.
     setDragEnabled(false);
-    // Long paths are cut at the column's edge; the user widens the column.
-    setTextElideMode(Qt::ElideNone);
+    // Long paths keep their drive and their file name; the middle gives way
+    // (the whole path is the entry's tooltip). Widening the column shows more.
+    setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
@@ -204,6 +217,77 @@ void ListView1::removeSelected()
         m_list->remove(selected);
 }
 
+QString ListView1::selectedEntry() const
+{
+    const int selected = selectedPosition();
+    return selected ? m_list->entry(selected) : QString();
+}
+
+std::vector<ListMenuEntry> ListView1::menuEntries()
+{
+    const QString path = selectedEntry();
+    const bool some = !path.isEmpty();
+    std::vector<ListMenuEntry> entries{
+        {QStringLiteral("Open"), some, [this, path] { m_services.openFile(path); }},
+        {QStringLiteral("Show in Folder"), some, [this, path] { m_services.showInFolder(path); }},
+        {QStringLiteral("Remove from List"), some && !isBusy(), [this] { removeSelected(); }},
+    };
+    if (m_moreMenuEntries) {
+        for (ListMenuEntry& more : m_moreMenuEntries())
+            entries.push_back(std::move(more));
+    }
+    return entries;
+}
+
+QMenu* ListView1::openContextMenu(const QPoint& globalPos)
+{
+    if (m_menu && m_menu->isVisible())
+        return nullptr;
+    // The menu takes the pointer: the release of the button that opened it
+    // never reaches the list, so no drag goes on behind it.
+    m_dragFlag = false;
+    m_menu = buildListMenu(this, menuEntries());
+    m_menu->popup(globalPos);
+    return m_menu;
+}
+
+QPoint ListView1::keyboardMenuPos() const
+{
+    const QModelIndex current = currentIndex();
+    QRect place = current.isValid() ? visualRect(current) : QRect();
+    if (!place.isValid() || !viewport()->rect().intersects(place))
+        return viewport()->mapToGlobal(QPoint(0, 0));
+    return viewport()->mapToGlobal(QPoint(place.left(), place.bottom()));
+}
+
+void ListView1::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    openContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                : keyboardMenuPos());
+}
+
+void ListView1::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    // Qt makes the first entry current, unselected, when the focus arrives;
+    // then neither Down nor Home would ever select it. With no current entry
+    // the first key takes the first entry.
+    if (!selectedPosition() && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void ListView1::previewAfterKey(const QModelIndex& before)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current == before)
+        return;
+    // Only a move that took the selection along: Ctrl+arrows move the
+    // current entry alone.
+    if (selectedPosition() == current.row() + 1)
+        ListView1_Click();
+}
+
 void ListView1::showDragCursor()
 {
     // Through the reader that refuses pipes and devices, as HAND-M.CUR is.
@@ -244,8 +328,9 @@ void ListView1::mouseReleaseEvent(QMouseEvent* event)
     // A release that ends a reordering drag is no click: the box keeps the
     // file it showed.
     const bool reordered = m_reordered;
+    const bool doubleClicked = std::exchange(m_doubleClicked, false);
     ListView1_MouseUp();
-    if (event->button() == Qt::LeftButton && !reordered &&
+    if (event->button() == Qt::LeftButton && !reordered && !doubleClicked &&
         viewport()->rect().contains(event->position().toPoint()))
         ListView1_Click();
 }
@@ -255,16 +340,27 @@ void ListView1::mouseDoubleClickEvent(QMouseEvent* event)
     // The second press of a double-click neither starts a drag nor changes the
     // selection: it removes the entry the first click selected.
     event->accept();
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        // The entry that moves into the removed one's place is not previewed.
+        m_doubleClicked = true;
         ListView1_DblClick();
+    }
 }
 
 void ListView1::keyPressEvent(QKeyEvent* event)
 {
+    if (asksForMenu(*event)) {
+        event->accept();
+        openContextMenu(keyboardMenuPos());
+        return;
+    }
     ListView1_KeyDown(event->key(), event->modifiers());
     if (event->key() == Qt::Key_Delete) {
         event->accept();
         return;
     }
+    // Moving the selection with the keyboard previews it as a click does.
+    const QPersistentModelIndex before = currentIndex();
     QTreeView::keyPressEvent(event);
+    previewAfterKey(before);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "inputlist/view/list_menu.h"
+
+#include <QMenu>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTreeView>
 
 #include <functional>
@@ -13,8 +17,10 @@ namespace Platform {
 class WindowServices;
 }
 
-// The one-column report view of the input list: preview on click, removal by
-// Delete or double-click, and reordering by dragging entries with the mouse.
+// The one-column report view of the input list: preview on click or on
+// moving the selection with the keyboard, removal by Delete or double-click,
+// reordering by dragging entries with the mouse, and a context menu (right
+// button, Menu key, Shift+F10) for the selected entry.
 class ListView1 : public QTreeView {
     Q_OBJECT
 public:
@@ -30,6 +36,19 @@ public:
 
     // Host folder that holds drag.ico; the program's folder unless changed.
     void setProgramFolder(const QString& hostFolder) { m_programFolder = hostFolder; }
+
+    // Entries the window adds to the context menu after the list's own
+    // (Open, Show in Folder, Remove from List); asked each time it opens.
+    void setMoreMenuEntries(std::function<std::vector<ListMenuEntry>()> more)
+    {
+        m_moreMenuEntries = std::move(more);
+    }
+    std::vector<ListMenuEntry> menuEntries();
+    // Pops the context menu up at a point of the screen and returns it; none
+    // while one is open already.
+    QMenu* openContextMenu(const QPoint& globalPos);
+    // The open context menu, or null.
+    QMenu* contextMenu() const { return m_menu; }
 
     // Drag state, for the window and the tests.
     bool dragFlag() const { return m_dragFlag; }
@@ -69,6 +88,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
     InputList::Model* m_list;
     Platform::WindowServices& m_services;
@@ -77,11 +98,21 @@ protected:
 private:
     void removeSelected();
     void showDragCursor();
+    // The selected entry's path; "" when none is selected.
+    QString selectedEntry() const;
+    // Where a menu asked for from the keyboard opens: below the current entry.
+    QPoint keyboardMenuPos() const;
+    // Previews when a key moved the selection away from `before`.
+    void previewAfterKey(const QModelIndex& before);
 
     QString m_programFolder;
     bool m_dragFlag = false;
     // Entries were exchanged since the last press.
     bool m_reordered = false;
+    // The release that ends a double-click is no click.
+    bool m_doubleClicked = false;
+    std::function<std::vector<ListMenuEntry>()> m_moreMenuEntries;
+    QPointer<QMenu> m_menu;
     // Follows its entry through removals above it; invalid once the entry
     // itself is removed or the list cleared.
     QPersistentModelIndex m_dragged;

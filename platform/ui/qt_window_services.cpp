@@ -1,7 +1,9 @@
 #include "platform/ui/qt_window_services.h"
 
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/ui/show_in_folder.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -89,7 +91,11 @@ WindowServices::FileDialogResult QtWindowServices::openFileDialog(QWidget* owner
         return result;
     if (files.size() == 1) {
         result.fileName = fromHostPath(environment(), files.first());
-        return result;
+        // A name program notation cannot express ("\\" in it) comes back in
+        // the multiple form, whose path the caller refuses with its notice,
+        // never as the empty result of a cancelled dialog.
+        if (!result.fileName.isEmpty())
+            return result;
     }
     const QString folder = QFileInfo(files.first()).absolutePath();
     result.fileName = fromHostPath(environment(), folder);
@@ -205,6 +211,23 @@ void QtWindowServices::shellOpen(const QString& target)
     const HostPath h = toHostPath(environment(), t);
     if (!h.failure)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(h.path)));
+}
+
+void QtWindowServices::openFile(const QString& path)
+{
+    // A folder, a device or a pipe is no file to open in an application.
+    if (!Fs::isRegularFile(path))
+        return;
+    const HostPath h = toHostPath(environment(), path);
+    if (!h.failure)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(h.path)));
+}
+
+void QtWindowServices::showInFolder(const QString& path)
+{
+    const HostPath h = toHostPath(environment(), path);
+    if (!h.failure)
+        showFileInFileManager(QFile::decodeName(h.path));
 }
 
 void QtWindowServices::shellCommand(const QString& program, const QStringList& arguments)

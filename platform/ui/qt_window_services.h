@@ -15,6 +15,8 @@ public:
     QString browseForFolder(QWidget* owner, const QString& prompt,
                             const QString& startFolder) override;
     void shellOpen(const QString& target) override;
+    void openFile(const QString& path) override;
+    void showInFolder(const QString& path) override;
     void shellCommand(const QString& program, const QStringList& arguments) override;
     void processEvents() override;
     QPoint cursorPos() override;

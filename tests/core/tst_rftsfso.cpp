@@ -41,6 +41,15 @@ QStringList splitAtBreaks(const QString& text)
     return lines;
 }
 
+// The text cut into the pieces the reader returns.
+QStringList piecesOf(const QString& text)
+{
+    QStringList pieces;
+    for (qsizetype at = 0; at < text.size(); at += RFTSFSO::kPieceLength)
+        pieces << text.mid(at, RFTSFSO::kPieceLength);
+    return pieces;
+}
+
 } // namespace
 
 class TestRftsfso : public QObject {
@@ -52,6 +61,7 @@ private slots:
     void readWholeFile_data();
     void readWholeFile();
     void firstPieceOfAHugeFile();
+    void cutLineLongerThanTheReadOn();
     void failures_data();
     void failures();
 };
@@ -193,6 +203,20 @@ void TestRftsfso::readWholeFile_data()
                        QString(RFTSFSO::kPieceLength, QChar(0xE9)),
                        QString(RFTSFSO::kPieceLength, QChar(0xE9)),
                        QString(200000 - 3 * RFTSFSO::kPieceLength, QChar(0xE9))};
+    // The preview's read ends inside a line whose bytes stop being UTF-8
+    // further on: the whole line is read byte by byte, as the run reads it.
+    const QByteArray utf8Line = QByteArray("\xC3\xA9").repeated(100000);
+    const QString asBytes = QString::fromUtf16(u"\u00C3\u00A9").repeated(100000);
+    QTest::newRow("UTF-8 line turning Windows-1252 past the preview's read")
+        << utf8Line + "\xE9" << piecesOf(asBytes + QChar(0xE9));
+    QTest::newRow("... and so past the read-on's first megabyte")
+        << utf8Line + QByteArray(900000, 'x') + "\xE9"
+        << piecesOf(asBytes + QString(900000, u'x') + QChar(0xE9));
+    // Only the cut line decides: a later line does not.
+    QTest::newRow("long UTF-8 line, a Windows-1252 line after LF")
+        << utf8Line + "\n\xE9" << piecesOf(QString(100000, QChar(0xE9)) + u'\n' + QChar(0xE9));
+    QTest::newRow("long UTF-8 line, a Windows-1252 line after CR")
+        << utf8Line + "\r\xE9" << piecesOf(QString(100000, QChar(0xE9)) + u'\r' + QChar(0xE9));
 }
 
 void TestRftsfso::readWholeFile()
@@ -217,6 +241,23 @@ void TestRftsfso::firstPieceOfAHugeFile()
     const std::vector<QString> pieces = RFTSFSO::ReadWholeFile("C:\\huge.txt", 1);
     QCOMPARE(pieces.size(), size_t(1));
     QCOMPARE(pieces[0], "C:\\x\r\n" + QString(RFTSFSO::kPieceLength - 6, QChar(0)));
+}
+
+// The preview reads on at most 1 MiB past what its piece needs: a line still
+// valid UTF-8 all that way is shown as UTF-8, though a byte further on makes
+// the run read it byte by byte.
+void TestRftsfso::cutLineLongerThanTheReadOn()
+{
+    TestDrive drive;
+    QVERIFY(drive.isValid());
+    const qsizetype readOn = 1024 * 1024;
+    const qsizetype characters = (RFTSFSO::kPieceLength * 3 + 3 + readOn) / 2 + 10;
+    drive.writeFile("long.txt", QByteArray("\xC3\xA9").repeated(characters) + "\xE9");
+    const std::vector<QString> preview = RFTSFSO::ReadWholeFile("C:\\long.txt", 1);
+    QCOMPARE(preview.size(), size_t(1));
+    QCOMPARE(preview[0], QString(RFTSFSO::kPieceLength, QChar(0xE9)));
+    QCOMPARE(RFTSFSO::ReadWholeFile("C:\\long.txt").front(),
+             QString::fromUtf16(u"\u00C3\u00A9").repeated(RFTSFSO::kPieceLength / 2));
 }
 
 void TestRftsfso::failures_data()

@@ -4,8 +4,11 @@
 #include "support/test_drive.h"
 #include "support/tested_list.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -97,6 +100,13 @@ private slots:
     void releaseAfterReorderKeepsPreview();
     void previewUnchanged_data();
     void previewUnchanged();
+    void keyboardMovesPreview_data();
+    void keyboardMovesPreview();
+    void contextMenuFromKeysAndButton_data();
+    void contextMenuFromKeysAndButton();
+    void contextMenuEntries_data();
+    void contextMenuEntries();
+    void longPathsElidedInTheMiddle();
     void exchange_data();
     void exchange();
     void dragCarriesEntryUntilRelease();
@@ -158,6 +168,7 @@ void TestListView1::removal()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     Fixture f({QStringLiteral("C:\\a"), QStringLiteral("C:\\b"), QStringLiteral("C:\\c")});
     QVERIFY(f.exposed());
+    m_drive.writeFile(QStringLiteral("c"), "C:\\moved up\r\n");
     if (action == Action::DeleteKey) {
         f.click(f.row(2));
         QCOMPARE(f.view.selectedPosition(), 2);
@@ -166,6 +177,9 @@ void TestListView1::removal()
         f.doubleClick(f.row(2));
     }
     QCOMPARE(f.entries(), (QStringList{QStringLiteral("C:\\a"), QStringLiteral("C:\\c")}));
+    // The entry that moved into the removed one's place is not previewed.
+    for (const QList<QVariant>& shown : f.previews)
+        QVERIFY(shown.at(0).toString().isEmpty() || !shown.at(0).toString().contains("moved up"));
 }
 
 void TestListView1::removalIgnored_data()
@@ -281,6 +295,11 @@ void TestListView1::preview_data()
     QTest::newRow("UTF-8 and single-byte lines")
         << QByteArray("C:\\Caf\xc3\xa9\rC:\\Caf\xe9\r")
         << QStringLiteral("C:\\Caf\u00e9\rC:\\Caf\u00e9\r");
+    // Past what the box shows the line stops being UTF-8: the box shows it
+    // byte by byte, as the run reads it.
+    QTest::newRow("long line, UTF-8 only at first")
+        << QByteArray("\xc3\xa9").repeated(100000) + "\xe9"
+        << QString::fromUtf16(u"\u00c3\u00a9").repeated(65536 / 2);
 }
 
 void TestListView1::preview()
@@ -358,6 +377,186 @@ void TestListView1::previewUnchanged()
     f.click(clickEntry ? f.row(1) : f.emptySpace());
     QCOMPARE(f.previews.count(), 0);
     QCOMPARE(f.entries(), QStringList{entry});
+}
+
+void TestListView1::keyboardMovesPreview_data()
+{
+    QTest::addColumn<int>("start"); // entry clicked first, 0: none
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("previewed"); // entry previewed by the key, 0: none
+
+    QTest::newRow("Down") << 1 << int(Qt::Key_Down) << int(Qt::NoModifier) << 2;
+    QTest::newRow("keypad Down") << 1 << int(Qt::Key_Down) << int(Qt::KeypadModifier) << 2;
+    QTest::newRow("Up") << 3 << int(Qt::Key_Up) << int(Qt::NoModifier) << 2;
+    QTest::newRow("Home") << 3 << int(Qt::Key_Home) << int(Qt::NoModifier) << 1;
+    QTest::newRow("End") << 1 << int(Qt::Key_End) << int(Qt::NoModifier) << 3;
+    QTest::newRow("Page Down") << 1 << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 3;
+    QTest::newRow("Page Up") << 3 << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 1;
+    // The first key after the focus arrives takes the first entry.
+    QTest::newRow("Down, nothing selected yet")
+        << 0 << int(Qt::Key_Down) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Home, nothing selected yet")
+        << 0 << int(Qt::Key_Home) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Ctrl+Down") << 1 << int(Qt::Key_Down) << int(Qt::ControlModifier) << 2;
+    QTest::newRow("Up on the first") << 1 << int(Qt::Key_Up) << int(Qt::NoModifier) << 0;
+    QTest::newRow("Space") << 1 << int(Qt::Key_Space) << int(Qt::NoModifier) << 0;
+}
+
+// Moving the selection with the keyboard shows the file as a click does.
+void TestListView1::keyboardMovesPreview()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, previewed);
+    QStringList entries;
+    for (int i = 1; i <= 3; ++i) {
+        m_drive.writeFile(QStringLiteral("keys\\%1.txt").arg(i),
+                          "C:\\file" + QByteArray::number(i));
+        entries << QStringLiteral("C:\\keys\\%1.txt").arg(i);
+    }
+    Fixture f(entries);
+    QVERIFY(f.exposed());
+    f.view.setFocus();
+    if (start)
+        f.click(f.row(start));
+    const qsizetype before = f.previews.count();
+    QTest::keyClick(&f.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (!previewed) {
+        QCOMPARE(f.previews.count(), before);
+        return;
+    }
+    QCOMPARE(f.view.selectedPosition(), previewed);
+    QCOMPARE(f.previews.count(), before + 1);
+    QCOMPARE(f.previews.last().at(0).toString(), QStringLiteral("C:\\file%1").arg(previewed));
+    QCOMPARE(f.entries(), entries);
+}
+
+void TestListView1::contextMenuFromKeysAndButton_data()
+{
+    QTest::addColumn<int>("key"); // 0: the right button
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("right button") << 0 << int(Qt::NoModifier);
+}
+
+// The same menu opens from both keys and the right button, once, for the
+// selected entry; the press that opened it leaves no drag behind.
+void TestListView1::contextMenuFromKeysAndButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Fixture f({QStringLiteral("C:\\a"), QStringLiteral("C:\\b")});
+    QVERIFY(f.exposed());
+    f.click(f.row(2));
+    if (key) {
+        QTest::keyClick(&f.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    } else {
+        f.press(f.row(2), Qt::RightButton);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, f.row(2),
+                                    f.vp()->mapToGlobal(f.row(2)));
+        QCoreApplication::sendEvent(f.vp(), &menuEvent);
+    }
+    QMenu* menu = f.view.contextMenu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    QCOMPARE(texts, (QStringList{"Open", "Show in Folder", "Remove from List"}));
+    QVERIFY(!f.view.dragFlag());
+    // A second request while it is open opens no second menu.
+    QVERIFY(!f.view.openContextMenu(QPoint(0, 0)));
+    menu->close();
+    QTRY_VERIFY(!f.view.contextMenu());
+    // Moving over the entries afterwards exchanges nothing.
+    f.moveTo(f.row(1), Qt::NoButton);
+    QCOMPARE(f.entries(), (QStringList{"C:\\a", "C:\\b"}));
+}
+
+void TestListView1::contextMenuEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("select"); // 0: nothing selected
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QStringList>("enabled");
+    const QStringList all{"Open", "Show in Folder", "Remove from List"};
+    QTest::newRow("Open") << "Open" << 2 << false << all;
+    QTest::newRow("Show in Folder") << "Show in Folder" << 2 << false << all;
+    QTest::newRow("Remove from List") << "Remove from List" << 2 << false << all;
+    QTest::newRow("nothing selected") << QString() << 0 << false << QStringList();
+    QTest::newRow("busy: no removal")
+        << QString() << 2 << true << QStringList{"Open", "Show in Folder"};
+}
+
+// Each entry acts on the selected file through the window services; the
+// preview stays as it is.
+void TestListView1::contextMenuEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, select);
+    QFETCH(bool, busy);
+    QFETCH(QStringList, enabled);
+    m_drive.writeFile(QStringLiteral("menu\\b.txt"), "C:\\b\r\n");
+    const QStringList entries{"C:\\menu\\a.txt", "C:\\menu\\b.txt", "C:\\menu\\c.txt"};
+    Fixture f(entries);
+    QVERIFY(f.exposed());
+    if (select)
+        f.click(f.row(select));
+    f.busy = busy;
+    const qsizetype previews = f.previews.count();
+    QMenu* menu = f.view.openContextMenu(f.vp()->mapToGlobal(QPoint(5, 5)));
+    QVERIFY(menu);
+    QStringList on;
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->isEnabled())
+            on << a->text();
+        if (a->text() == entry)
+            chosen = a;
+    }
+    QCOMPARE(on, enabled);
+    if (!chosen) {
+        menu->close();
+        QVERIFY(f.services.calls.empty());
+        QCOMPARE(f.entries(), entries);
+        return;
+    }
+    chosen->trigger();
+    using Kind = Platform::ScriptedWindowServices::Call::Kind;
+    if (entry == "Remove from List") {
+        QCOMPARE(f.entries(), (QStringList{entries[0], entries[2]}));
+        QVERIFY(f.services.calls.empty());
+    } else {
+        QCOMPARE(f.services.calls.size(), size_t(1));
+        QCOMPARE(f.services.calls[0].kind, entry == "Open" ? Kind::OpenFile : Kind::ShowInFolder);
+        QCOMPARE(f.services.calls[0].target, entries[1]);
+        QCOMPARE(f.entries(), entries);
+    }
+    QCOMPARE(f.previews.count(), previews);
+}
+
+// A path wider than the column keeps its start and its file name; the whole
+// path is the entry's tooltip and its accessible description.
+void TestListView1::longPathsElidedInTheMiddle()
+{
+    const QString path = "C:\\Users\\" + QString(60, u'x') + "\\lists\\one.txt";
+    Fixture f({path}, QSize(300, 200));
+    QVERIFY(f.exposed());
+    f.view.setColumnWidth(0, 200);
+    QCOMPARE(f.view.textElideMode(), Qt::ElideMiddle);
+    const QModelIndex item = f.list.index(0);
+    QCOMPARE(item.data(Qt::ToolTipRole).toString(), path);
+    QCOMPARE(item.data(Qt::AccessibleDescriptionRole).toString(), path);
+    QCOMPARE(item.data(Qt::DisplayRole).toString(), path);
+    // A screen reader hears the whole path.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&f.view);
+    QVERIFY(view && view->tableInterface());
+    QAccessibleInterface* cell = view->tableInterface()->cellAt(0, 0);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Description), path);
 }
 
 void TestListView1::exchange_data()

@@ -73,6 +73,22 @@ void ScriptedWindowServices::shellOpen(const QString& target)
     calls.push_back(c);
 }
 
+void ScriptedWindowServices::openFile(const QString& path)
+{
+    Call c;
+    c.kind = Call::Kind::OpenFile;
+    c.target = path;
+    calls.push_back(c);
+}
+
+void ScriptedWindowServices::showInFolder(const QString& path)
+{
+    Call c;
+    c.kind = Call::Kind::ShowInFolder;
+    c.target = path;
+    calls.push_back(c);
+}
+
 void ScriptedWindowServices::shellCommand(const QString& program, const QStringList& arguments)
 {
     Call c;

@@ -20,7 +20,9 @@ public:
             FileDialog,
             BrowseForFolder,
             ShellOpen,
-            ShellCommand
+            ShellCommand,
+            OpenFile,
+            ShowInFolder
         };
         Kind kind{};
         QString text; // message text, input prompt, browser prompt
@@ -29,7 +31,7 @@ public:
         QString title;      // as passed ("" when none)
         QString shownTitle; // what the box shows: the title or the application title
         QString proposed;   // input box field, browser start folder
-        QString target;     // shell open target, shell command program
+        QString target;     // shell open target, shell command program, file opened or shown
         QStringList arguments;
         FileDialogSettings fileDialog;
         QWidget* owner = nullptr;
@@ -53,6 +55,8 @@ public:
     QString browseForFolder(QWidget* owner, const QString& prompt,
                             const QString& startFolder) override;
     void shellOpen(const QString& target) override;
+    void openFile(const QString& path) override;
+    void showInFolder(const QString& path) override;
     void shellCommand(const QString& program, const QStringList& arguments) override;
     void processEvents() override;
     QPoint cursorPos() override { return cursor; }
