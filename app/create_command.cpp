@@ -7,6 +7,7 @@
 #include "platform/console_window_services.h"
 #include "platform/environment.h"
 #include "platform/host_paths.h"
+#include "platform/run_journal.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -47,10 +48,17 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
     const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
 
     bool busy = false;
+    // Every folder the run makes is recorded as it goes, for --undo.
+    Platform::RunJournal journal(env->user());
     const Core::RunResult result =
         Core::runCreation(entries, services, busy, QString::fromUtf16(kCreateLocation),
                           QString::fromUtf16(kHelpLocation), &hook);
     progress.clear();
+    journal.flush();
+    if (!journal.problem().isEmpty())
+        err.write(QStringLiteral("brimwell: the run cannot be undone: %1\n")
+                      .arg(journal.problem())
+                      .toUtf8());
     return creationExitStatus(result, services.warningCount());
 }
 

@@ -13,6 +13,7 @@ namespace InputList {
 class Model;
 }
 class ListView1;
+class QAction;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -66,6 +67,8 @@ public:
     QGroupBox* frame6() const { return m_frame6; }
     QPlainTextEdit* text2() const { return m_text2; }
     InputList::Model* inputList() const { return m_list; }
+    // "Undo Last Run…": in the list's context menu, Ctrl+Z in the window.
+    QAction* undoAction() const { return m_undoAction; }
 
 public slots:
     void PushButton1_Click();
@@ -74,6 +77,7 @@ public slots:
     void PushButton4_Click();
     void PushButton5_Click();
     void PushButton6_Click();
+    void UndoLastRun_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +91,7 @@ private:
     void buildButtons();
     void buildListView();
     void buildPreview();
+    void buildActions();
     void setTabOrderAsDesigned();
     void watchPointerMoves();
     void skinSetUp();
@@ -107,12 +112,14 @@ private:
     ListView1* m_listView = nullptr;
     QGroupBox* m_frame6 = nullptr;
     QPlainTextEdit* m_text2 = nullptr;
+    QAction* m_undoAction = nullptr;
     std::unique_ptr<Platform::SkinEngine> m_skinFramework;
 
     Pointer m_pointer = Pointer::Default;
     QCursor m_handCursor;
     bool m_hasHandCursor = false;
     bool m_placed = false;
-    // Keeps a second "Start Creating Folders" from starting while one runs.
+    // Keeps a second "Start Creating Folders" (or an undo) from starting
+    // while one runs.
     bool m_runBusy = false;
 };

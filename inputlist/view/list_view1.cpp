@@ -8,11 +8,13 @@
 #include "platform/ui/cursor_file.h"
 #include "platform/window_services.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 namespace {
@@ -261,10 +263,46 @@ void ListView1::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ListView1::keyPressEvent(QKeyEvent* event)
 {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        openContextMenu(keyboardMenuPosition());
+        event->accept();
+        return;
+    }
     ListView1_KeyDown(event->key(), event->modifiers());
     if (event->key() == Qt::Key_Delete) {
         event->accept();
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+QPoint ListView1::keyboardMenuPosition() const
+{
+    const QRect entry = visualRect(currentIndex());
+    return entry.isValid() ? entry.bottomLeft() : QPoint(0, 0);
+}
+
+QMenu* ListView1::openContextMenu(const QPoint& viewportPos)
+{
+    if (actions().isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ListView1Menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions(actions());
+    menu->popup(viewport()->mapToGlobal(viewportPos));
+    return menu;
+}
+
+void ListView1::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? viewport()->mapFromGlobal(event->globalPos())
+                          : keyboardMenuPosition();
+    if (openContextMenu(at))
+        event->accept();
+    else
+        event->ignore();
 }

@@ -8,6 +8,7 @@
 namespace InputList {
 class Model;
 }
+class QMenu;
 class QMimeData;
 namespace Platform {
 class WindowServices;
@@ -30,6 +31,12 @@ public:
 
     // Host folder that holds drag.ico; the program's folder unless changed.
     void setProgramFolder(const QString& hostFolder) { m_programFolder = hostFolder; }
+
+    // The list's context menu holds the view's actions (QWidget::addAction),
+    // in the order added. It opens on the right button, the Menu key and
+    // Shift+F10, at the pointer or at the current entry; closed, it is gone.
+    // Answers the menu shown, or nullptr when there is nothing to show.
+    QMenu* openContextMenu(const QPoint& viewportPos);
 
     // Drag state, for the window and the tests.
     bool dragFlag() const { return m_dragFlag; }
@@ -65,6 +72,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Files and folders dropped from a file manager.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -76,6 +84,8 @@ protected:
 
 private:
     void removeSelected();
+    // Where a menu opened from the keyboard appears: below the current entry.
+    QPoint keyboardMenuPosition() const;
     void showDragCursor();
 
     QString m_programFolder;
