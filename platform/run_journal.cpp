@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -33,16 +34,17 @@ quint32 fnv1a(QByteArrayView bytes)
 
 void appendEscaped(QByteArray& out, QByteArrayView path)
 {
-    for (const char c : path) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '\n')
-            out += "%0A";
-        else if (c == '\r')
-            out += "%0D";
-        else
-            out += c;
+    qsizetype plain = 0; // where the run of bytes taken as they are starts
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        const char* code = c == '%' ? "%25" : c == '\n' ? "%0A" : c == '\r' ? "%0D" : nullptr;
+        if (!code)
+            continue;
+        out.append(path.sliced(plain, i - plain));
+        out.append(code);
+        plain = i + 1;
     }
+    out.append(path.sliced(plain));
 }
 
 std::optional<QByteArray> unescaped(const QByteArray& text)
@@ -152,8 +154,23 @@ QByteArray journalRecord(const MadeFolder& folder)
     return QByteArray::number(fnv1a(body), 16).rightJustified(8, '0') + ' ' + body + '\n';
 }
 
+namespace {
+
+std::atomic<quint64> g_runs{0};
+
+// The drive's folder this thread resolved last, and for which run: the
+// folders of a run are nearly all on one drive.
+struct RealRoot {
+    quint64 run = 0;
+    QByteArray root;
+    QByteArray real;
+};
+thread_local RealRoot t_realRoot;
+
+} // namespace
+
 RunJournal::RunJournal(const UserFolders& user)
-    : m_folder(stateFolder(user)), m_started(QDateTime::currentDateTimeUtc())
+    : m_run(++g_runs), m_folder(stateFolder(user)), m_started(QDateTime::currentDateTimeUtc())
 {
     if (Fs::madeFolderSink())
         return;
@@ -173,36 +190,97 @@ RunJournal::~RunJournal()
     }
     m_wake.notify_all();
     m_writer.join();
-    const std::lock_guard lock(m_mutex);
-    writePending();
+    flush();
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
 void RunJournal::writeInTime()
 {
-    std::unique_lock lock(m_mutex);
-    while (!m_stop) {
-        m_wake.wait_for(lock, kFlushAfter);
-        writePending();
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, kFlushAfter, [this] { return m_stop; }))
+                return;
+        }
+        write(takePending());
     }
 }
 
 void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize, quint64 device,
                             quint64 node)
 {
-    const std::lock_guard lock(m_mutex);
-    if (!m_problem.isEmpty() || (m_fd < 0 && !openFile()))
+    if (!opened())
         return;
-    m_pending += journalRecord({withoutLinks(hostPath, rootSize), device, node});
-    if (m_pending.size() >= kBatchBytes)
-        writePending();
+    const QByteArray record = journalRecord({withoutLinks(hostPath, rootSize), device, node});
+    Slot& slot = slotOfThisThread();
+    QByteArray full;
+    {
+        const std::lock_guard lock(slot.mutex);
+        slot.records += record;
+        if (slot.records.size() >= kBatchBytes)
+            full.swap(slot.records);
+    }
+    write(full);
+}
+
+bool RunJournal::opened()
+{
+    std::call_once(m_openOnce, [this] {
+        const std::lock_guard lock(m_mutex);
+        if (!openFile())
+            m_broken = true;
+    });
+    return !m_broken.load(std::memory_order_relaxed);
+}
+
+RunJournal::Slot& RunJournal::slotOfThisThread()
+{
+    // Which slot this thread appends to, in which run.
+    thread_local quint64 run = 0;
+    thread_local Slot* slot = nullptr;
+    if (run != m_run) {
+        auto fresh = std::make_unique<Slot>();
+        slot = fresh.get();
+        run = m_run;
+        const std::lock_guard lock(m_mutex);
+        m_slots.push_back(std::move(fresh));
+    }
+    return *slot;
+}
+
+QByteArray RunJournal::takePending()
+{
+    const std::lock_guard lock(m_mutex);
+    QByteArray records;
+    for (const std::unique_ptr<Slot>& slot : m_slots) {
+        const std::lock_guard slotLock(slot->mutex);
+        records += slot->records;
+        slot->records.clear();
+    }
+    return records;
 }
 
 void RunJournal::flush()
 {
+    write(takePending());
+}
+
+void RunJournal::write(const QByteArray& records)
+{
+    if (records.isEmpty())
+        return;
+    int err = 0;
+    {
+        const std::lock_guard lock(m_writeMutex);
+        if (m_fd < 0 || writeAll(m_fd, records))
+            return;
+        err = errno;
+        ::close(m_fd.exchange(-1));
+    }
+    m_broken = true;
     const std::lock_guard lock(m_mutex);
-    writePending();
+    m_problem = m_file + QStringLiteral(": ") + errnoText(err);
 }
 
 QString RunJournal::problem() const
@@ -228,13 +306,17 @@ bool RunJournal::openFile()
                              .arg(m_started.toMSecsSinceEpoch(), 16, 10, QChar(u'0'))
                              .arg(::getpid());
     const QByteArray path = folder + '/' + QFile::encodeName(name);
+    int fd = -1;
     if (makePrivateFolder(folder))
-        m_fd = ::open(path.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0 || !writeAll(m_fd, journalHeader(m_started))) {
+        fd = ::open(path.constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || !writeAll(fd, journalHeader(m_started))) {
         m_problem = m_folder + QStringLiteral(": ") + errnoText(errno);
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
+    m_fd = fd;
     m_file = decodeHostName(path.constData());
     // The runs before this one can no longer be undone: this is the last.
     for (const QString& older : QDir(m_folder).entryList({kPattern}, QDir::Files, QDir::Name)) {
@@ -244,34 +326,26 @@ bool RunJournal::openFile()
     return true;
 }
 
-QByteArray RunJournal::withoutLinks(QByteArrayView hostPath, qsizetype rootSize)
+QByteArray RunJournal::withoutLinks(QByteArrayView hostPath, qsizetype rootSize) const
 {
-    // Only the drive's folder is resolved (once a run): below it, the path is
-    // the one the run made, and undoing never follows a link there.
-    const QByteArray root = hostPath.first(rootSize).toByteArray();
-    if (root.isEmpty())
+    // Only the drive's folder is resolved: below it, the path is the one the
+    // run made, and undoing never follows a link there.
+    if (rootSize <= 0)
         return hostPath.toByteArray();
-    auto known = m_realRoots.constFind(root);
-    if (known == m_realRoots.cend()) {
-        char* real = ::realpath(root.constData(), nullptr);
-        known = m_realRoots.insert(root, real ? QByteArray(real) : root);
+    RealRoot& known = t_realRoot;
+    const QByteArrayView root = hostPath.first(rootSize);
+    if (known.run != m_run || QByteArrayView(known.root) != root) {
+        known.run = m_run;
+        known.root = root.toByteArray();
+        char* real = ::realpath(known.root.constData(), nullptr);
+        known.real = real ? QByteArray(real) : known.root;
         std::free(real);
     }
-    QByteArray path = *known;
+    QByteArray path;
+    path.reserve(known.real.size() + hostPath.size() - rootSize);
+    path.append(known.real);
     path.append(hostPath.sliced(rootSize));
     return path;
-}
-
-void RunJournal::writePending()
-{
-    if (m_pending.isEmpty() || m_fd < 0)
-        return;
-    if (!writeAll(m_fd, m_pending)) {
-        m_problem = m_file + QStringLiteral(": ") + errnoText(errno);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    m_pending.clear();
 }
 
 std::optional<LastRun> readLastRun(const UserFolders& user)

@@ -5,11 +5,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -61,25 +62,41 @@ public:
     QString file() const;
 
 private:
-    // These run with m_mutex held.
+    // The records one thread made and that wait to be written: each thread
+    // appends to its own, so threads that make folders never wait for one
+    // another; the writer takes them all.
+    struct Slot {
+        std::mutex mutex;
+        QByteArray records;
+    };
+    Slot& slotOfThisThread();
+    // Opens the file at the first folder made; false when it cannot be kept.
+    bool opened();
+    // With m_mutex held.
     bool openFile();
-    QByteArray withoutLinks(QByteArrayView hostPath, qsizetype rootSize);
-    void writePending();
+    QByteArray withoutLinks(QByteArrayView hostPath, qsizetype rootSize) const;
+    QByteArray takePending();
+    void write(const QByteArray& records);
     // The writer thread's loop.
     void writeInTime();
 
-    mutable std::mutex m_mutex;
+    const quint64 m_run; // tells this run's resolved drive folders from others'
     QString m_folder;
     QDateTime m_started;
     bool m_installed = false;
-    int m_fd = -1;
+
+    mutable std::mutex m_mutex; // guards what follows, up to m_writer
     QString m_file;
     QString m_problem;
-    QByteArray m_pending;
-    QHash<QByteArray, QByteArray> m_realRoots;
+    std::vector<std::unique_ptr<Slot>> m_slots;
     bool m_stop = false;
     std::condition_variable m_wake;
     std::thread m_writer;
+
+    std::once_flag m_openOnce;
+    std::atomic<bool> m_broken{false}; // no record is kept any more
+    std::mutex m_writeMutex;           // one write at a time
+    std::atomic<int> m_fd{-1};
 };
 
 // What the last run's journal holds.
