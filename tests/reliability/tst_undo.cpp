@@ -542,11 +542,20 @@ void TestUndo::killedRunIsUndone()
     const std::optional<Platform::LastRun> last = Platform::readLastRun(m_drive->userFolders());
     QVERIFY(last && !last->folders.empty());
     const Core::UndoResult result = undo();
+    // A recorded folder stays only when it holds folders the run made after
+    // its journal was last written.
+    QSet<QByteArray> notEmpty;
+    for (const Platform::KeptFolder& k : result.removal.kept) {
+        QCOMPARE(k.why, Why::NotEmpty);
+        notEmpty.insert(k.hostPath);
+    }
     for (const Platform::MadeFolder& f : last->folders)
-        QVERIFY2(!QFileInfo::exists(QString::fromLocal8Bit(f.hostPath)), f.hostPath.constData());
-    // What the journal had not written yet stays: folders the run made, never
-    // anything else. What was there before is all still there.
-    QCOMPARE(result.removal.removed + result.removal.gone, qsizetype(last->folders.size()));
+        QVERIFY2(!QFileInfo::exists(QString::fromLocal8Bit(f.hostPath)) ||
+                     notEmpty.contains(f.hostPath),
+                 f.hostPath.constData());
+    QCOMPARE(result.removal.removed + result.removal.gone + qsizetype(notEmpty.size()),
+             qsizetype(last->folders.size()));
+    // Nothing but folders is new, and all that was there before is still there.
     const std::map<QString, QByteArray> after = scan(m_drive->host("k"));
     for (const auto& [path, what] : before)
         QCOMPARE(after.count(path) ? after.at(path) : QByteArray(), what);
