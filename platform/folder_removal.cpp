@@ -65,7 +65,12 @@ size_t ParentWalk::sharedLevels(const QByteArray& parent) const
 
 int ParentWalk::open(const QByteArray& path, dev_t& reached)
 {
-    const QByteArray parent = path.left(path.lastIndexOf('/'));
+    // Siblings come one after another: their parent is open already.
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!m_levels.empty() && m_levels.back().fd >= 0 && m_levels.back().end == slash &&
+        QByteArrayView(path).first(slash) == QByteArrayView(m_path))
+        return m_levels.back().fd;
+    const QByteArray parent = path.left(slash);
     closeFrom(sharedLevels(parent));
     if (m_levels.empty()) {
         const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -133,9 +138,10 @@ Ending removeOne(ParentWalk& walk, const MadeFolder& folder)
     const int parent = walk.open(folder.hostPath, reached);
     if (parent < 0)
         return parentUnopened(errno, reached, folder);
-    const QByteArray name = folder.hostPath.mid(folder.hostPath.lastIndexOf('/') + 1);
+    // The path's last name, ended by the path's own terminating zero.
+    const char* const name = folder.hostPath.constData() + folder.hostPath.lastIndexOf('/') + 1;
     struct stat st {};
-    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
         struct stat here {};
         if (err == ENOENT && ::fstat(parent, &here) == 0 && here.st_dev == dev_t(folder.device))
@@ -148,7 +154,7 @@ Ending removeOne(ParentWalk& walk, const MadeFolder& folder)
     // Between the look and the removal another program could put an empty
     // folder of its own there; the removal takes only an empty one, so
     // nothing is lost even then.
-    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0)
+    if (::unlinkat(parent, name, AT_REMOVEDIR) == 0)
         return {End::Removed};
     const int err = errno;
     if (err == ENOTEMPTY || err == EEXIST)

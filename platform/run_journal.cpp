@@ -49,6 +49,8 @@ void appendEscaped(QByteArray& out, QByteArrayView path)
 
 std::optional<QByteArray> unescaped(const QByteArray& text)
 {
+    if (!text.contains('%'))
+        return text;
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -76,9 +78,14 @@ bool isPlainAbsolute(const QByteArray& path)
 {
     if (!path.startsWith('/') || path.size() < 2 || path.contains('\0'))
         return false;
-    for (const QByteArray& part : path.mid(1).split('/')) {
+    for (qsizetype start = 1; start <= path.size();) {
+        qsizetype end = path.indexOf('/', start);
+        if (end < 0)
+            end = path.size();
+        const QByteArrayView part = QByteArrayView(path).sliced(start, end - start);
         if (part.isEmpty() || part == "." || part == "..")
             return false;
+        start = end + 1;
     }
     return true;
 }
