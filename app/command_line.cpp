@@ -9,6 +9,7 @@ namespace App {
 namespace {
 
 const QString kCreate = QStringLiteral("create");
+const QString kUndo = QStringLiteral("undo");
 
 // Both the parse and the help text see the same options.
 void describe(QCommandLineParser& parser)
@@ -29,6 +30,12 @@ void describe(QCommandLineParser& parser)
                                 "error. Exit status: 0 done, 1 something could not be read or "
                                 "created, or output was lost, 2 a list file failed the "
                                 "first-line test, 64 usage error.")));
+    parser.addOption(QCommandLineOption(
+        kUndo, QStringLiteral("Remove the folders the last run made (in the window or with "
+                              "--create), deepest first; a folder that now holds anything, or "
+                              "is no longer the one the run made, is kept. Takes no FILE. Exit "
+                              "status: 0 nothing of the run is left, 1 some folders were kept, "
+                              "64 usage error.")));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("List files, in order."),
                                  QStringLiteral("[FILE...]"));
 }
@@ -50,6 +57,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.mode = CommandLine::Mode::Help;
     } else if (parser.isSet(QStringLiteral("version"))) {
         result.mode = CommandLine::Mode::Version;
+    } else if (parser.isSet(kUndo)) {
+        result.mode = CommandLine::Mode::Undo;
+        if (parser.isSet(kCreate) || !result.files.isEmpty()) {
+            result.mode = CommandLine::Mode::UsageError;
+            result.error = QStringLiteral("--undo takes no list file and no other option.");
+        }
     } else if (parser.isSet(kCreate)) {
         result.mode = CommandLine::Mode::Create;
         if (result.files.isEmpty()) {

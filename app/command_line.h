@@ -7,7 +7,7 @@ namespace App {
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Mode { Window, Help, Version, Create, UsageError };
+    enum class Mode { Window, Help, Version, Create, Undo, UsageError };
     Mode mode = Mode::Window;
     QStringList files; // host paths as given, in order
     QString error;     // for a usage error: what was wrong, one line

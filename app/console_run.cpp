@@ -2,6 +2,7 @@
 
 #include "app/create_command.h"
 #include "app/exit_status.h"
+#include "app/undo_command.h"
 #include "platform/environment.h"
 
 #include <QIODevice>
@@ -24,6 +25,10 @@ int runConsole(const CommandLine& commandLine, QIODevice& out, QIODevice& err, b
         return runCreateCommand(
             std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
             commandLine.files, out, err, errIsTerminal);
+    case CommandLine::Mode::Undo:
+        return runUndoCommand(
+            std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
+            out, err);
     case CommandLine::Mode::UsageError:
     case CommandLine::Mode::Window:
         break;

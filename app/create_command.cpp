@@ -10,6 +10,7 @@
 #include "platform/console_window_services.h"
 #include "platform/environment.h"
 #include "platform/host_paths.h"
+#include "platform/run_journal.h"
 #include "platform/terminal_text.h"
 
 #include <QFileInfo>
@@ -96,10 +97,17 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
     const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
 
     Core::RunGuard guard;
+    // Every folder the run makes is recorded as it goes, for --undo.
+    Platform::RunJournal journal(env->user());
     const Core::RunResult result =
         Core::runCreation(lists.entries, services, guard, QString::fromUtf16(kCreateLocation),
                           QString::fromUtf16(kHelpLocation), &hook);
     progress.clear();
+    journal.flush();
+    if (!journal.problem().isEmpty())
+        err.write(QStringLiteral("brimwell: the run cannot be undone: %1\n")
+                      .arg(journal.problem())
+                      .toUtf8());
     err.write(failureLines(result, lists.names).toUtf8());
     writeResult(services, result, lists.names, out);
     return creationExitStatus(result, services.warningCount());

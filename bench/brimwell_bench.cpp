@@ -9,12 +9,14 @@
 #include "core/creation_run.h"
 #include "core/error_trap.h"
 #include "core/rftsfso.h"
+#include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/environment.h"
 #include "platform/host_paths.h"
 #include "platform/ordered_calls.h"
+#include "platform/run_journal.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 #include "support/report_locations.h"
@@ -37,6 +39,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -227,8 +230,9 @@ int genTree(const QString& root, int tops, int subs, int leaves, int files)
 // ---- timed operations ---------------------------------------------------
 
 // The creation run over every list file of the folder, as "Start Creating
-// Folders" runs it. Any box but "Done." means the data or the run is wrong.
-int timeCreate(const QString& listFolder)
+// Folders" runs it, with its journal or (to measure what the journal costs)
+// without. Any box but "Done." means the data or the run is wrong.
+int timeCreate(const QString& listFolder, bool journaled)
 {
     std::vector<QString> entries;
     const QStringList names =
@@ -242,7 +246,14 @@ int timeCreate(const QString& listFolder)
     Platform::ScriptedWindowServices services;
     Core::RunGuard guard;
     const auto start = Clock::now();
-    Core::runCreation(entries, services, guard, ReportAt::kCreation, ReportAt::kHelp);
+    {
+        std::optional<Platform::RunJournal> journal;
+        if (journaled)
+            journal.emplace(Platform::environment().user());
+        Core::runCreation(entries, services, guard, ReportAt::kCreation, ReportAt::kHelp);
+        if (journal && !journal->problem().isEmpty())
+            fail(QStringLiteral("the journal failed: %1").arg(journal->problem()));
+    }
     const double seconds = secondsSince(start);
     if (services.messageTexts() != QStringList{QStringLiteral("Done.")})
         fail(QStringLiteral("the run showed: %1").arg(services.messageTexts().join(u'|')));
@@ -282,6 +293,21 @@ int holdMemory(const QString& listFolder)
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%.6f %lld %ld %lld\n", seconds, static_cast<long long>(linesRead), usage.ru_maxrss,
                 static_cast<long long>(listBytes));
+    return 0;
+}
+
+// The undo of the last run, without its question, journal read included.
+// Prints the time and the folders removed; anything kept means the data is
+// wrong.
+int timeUndo()
+{
+    Platform::ScriptedWindowServices services;
+    const auto start = Clock::now();
+    const Core::UndoResult result = Core::undoLastRun(services, Core::UndoAsk::DontAsk);
+    const double seconds = secondsSince(start);
+    if (result.end != Core::UndoResult::End::Done || !result.nothingLeft())
+        fail(QStringLiteral("the undo showed: %1").arg(services.messageTexts().join(u'|')));
+    std::printf("%.6f %lld\n", seconds, static_cast<long long>(result.removal.removed));
     return 0;
 }
 
@@ -454,6 +480,7 @@ int usage()
         "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
         "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
         "       gen-hold LISTDIR LINES | hold LISTDIR |\n"
+        "       create-journaled LISTDIR | undo |\n"
         "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT |\n"
         "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
     return 2;
@@ -492,11 +519,15 @@ int main(int argc, char** argv)
         return genTree(args[0], args[1].toInt(), args[2].toInt(), args[3].toInt(),
                        args.size() == 5 ? args[4].toInt() : 5);
     if (command == "create" && args.size() == 1)
-        return timeCreate(args[0]);
+        return timeCreate(args[0], false);
     if (command == "gen-hold" && args.size() == 2)
         return genHold(args[0], args[1].toInt());
     if (command == "hold" && args.size() == 1)
         return holdMemory(args[0]);
+    if (command == "create-journaled" && args.size() == 1)
+        return timeCreate(args[0], true);
+    if (command == "undo" && args.empty())
+        return timeUndo();
     if (command == "read" && args.size() == 1)
         return timeRead(args[0]);
     if (command == "addall" && (args.size() == 2 || (args.size() == 3 && args[2] == u"list")))

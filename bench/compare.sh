@@ -33,17 +33,18 @@ build=${BRIMWELL_BENCH_BUILD:-build-bench}
 if [[ -z ${BRIMWELL_BENCH_BUILD:-} ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIMWELL_BUILD_BENCH=ON \
     -DBRIMWELL_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target brimwell_bench bare_mkdir bare_exists bare_read bare_walk \
+  cmake --build "$build" -j2 --target brimwell_bench bare_mkdir bare_rmdir bare_exists bare_read bare_walk \
     slow_share brimwell >/dev/null
 fi
 bench=$PWD/$build/bench/brimwell_bench
 bare=$PWD/$build/bench/bare_mkdir
+bare_rmdir=$PWD/$build/bench/bare_rmdir
 bare_exists=$PWD/$build/bench/bare_exists
 bare_read=$PWD/$build/bench/bare_read
 bare_walk=$PWD/$build/bench/bare_walk
 slow_share=$PWD/$build/bench/slow_share
 program_folder=$PWD/$build/bin
-for tool in "$bench" "$bare" "$bare_exists" "$bare_read" "$bare_walk"; do
+for tool in "$bench" "$bare" "$bare_rmdir" "$bare_exists" "$bare_read" "$bare_walk"; do
   [[ -x $tool ]] || { echo "no $tool" >&2; exit 1; }
 done
 script_start=$EPOCHREALTIME
@@ -101,6 +102,7 @@ stop_ssh() {
 trap 'unmount_share; stop_ssh; rm -rf --one-file-system "$tmp"' EXIT
 trap 'exit 130' INT TERM HUP
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_RUNTIME_DIR=$tmp/xdg
+export XDG_STATE_HOME=$tmp/state
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -218,6 +220,28 @@ time_pair "$runs" true ours_create ref_mkdir
 report "create when all 100,000 exist vs xargs mkdir -p" 0.6 "${ours[@]}" "${theirs[@]}"
 time_pair "$runs" true ours_create ref_exists
 report "create when all 100,000 exist vs bare_exists" 1.2 "${ours[@]}" "${theirs[@]}"
+clear_made
+
+# ---- undoing a run ---------------------------------------------------------
+
+# The run as the program runs it records every folder it makes; the run
+# timed above does not.
+ours_create_journaled() { "$bench" create-journaled "$tmp/lists"; }
+echo "the 100,000-folder run with its journal and without ..." >&2
+time_pair "$runs" clear_made ours_create_journaled ours_create
+report "100,000 new folders, journaled vs not" 1.03 "${ours[@]}" "${theirs[@]}"
+
+# Both sides take away the same folders: those a journaled run just made.
+made_by_journaled_run() {
+  clear_made
+  "$bench" create-journaled "$tmp/lists" >/dev/null
+}
+ours_undo() { counted "$made_folders" "$bench" undo; }
+ref_rmdir() { counted "$made_folders" "$bare_rmdir" "$tmp/folders.txt" "$HOME"; }
+echo "undo of the 100,000-folder run, beside one bare rmdir() a folder ..." >&2
+time_pair "$runs" made_by_journaled_run ours_undo ref_rmdir
+[[ ! -e $HOME/mk ]] || { echo "the undo left folders" >&2; exit 1; }
+report "undo 100,000 folders vs bare_rmdir" 1.2 "${ours[@]}" "${theirs[@]}"
 clear_made
 
 # ---- reading a list file ---------------------------------------------------

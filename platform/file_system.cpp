@@ -4,6 +4,7 @@
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
 #include "platform/large_block.h"
+#include "platform/made_folders.h"
 
 #include <QFile>
 
@@ -120,6 +121,19 @@ bool leadsToPseudoFileSystem(int dirFd, const char* name)
     return ::fstat(fd, &st) == 0 && isPseudoFolder(fd, st);
 }
 
+// Tells the installed sink about a folder this call has just made; `host`
+// is its path, cut short at the level made.
+void reportMade(const char* host, qsizetype rootSize)
+{
+    MadeFolderSink* const sink = madeFolderSink();
+    if (!sink)
+        return;
+    struct stat st {};
+    // The name is not followed: what the record names is the folder itself.
+    if (::lstat(host, &st) == 0 && S_ISDIR(st.st_mode))
+        sink->folderMade(QByteArrayView(host), rootSize, quint64(st.st_dev), quint64(st.st_ino));
+}
+
 } // namespace
 
 void createFolder(const QString& path)
@@ -191,6 +205,8 @@ std::optional<FsFailure> FolderLevels::attempt(qsizetype level)
     *cut = '\0';
     const int result = ::mkdir(m_host.constData(), 0777);
     const int err = errno;
+    if (result == 0)
+        reportMade(m_host.constData(), m_rootSize);
     // A parent that stands as a folder by now was made by another call since
     // the level below found it missing: that is what this call was for. (A
     // file in the way, or a link to nothing, still fails.)

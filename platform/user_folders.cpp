@@ -31,7 +31,8 @@ QString passwordDatabaseHome()
 
 } // namespace
 
-UserFolders UserFolders::resolve(const QString& homeVariable, const QString& configVariable)
+UserFolders UserFolders::resolve(const QString& homeVariable, const QString& configVariable,
+                                 const QString& stateVariable)
 {
     UserFolders folders;
     const QString home = homeVariable.isEmpty() ? passwordDatabaseHome() : homeVariable;
@@ -39,12 +40,24 @@ UserFolders UserFolders::resolve(const QString& homeVariable, const QString& con
         folders.home = withoutTrailingSlashes(home);
     if (configVariable.startsWith(u'/'))
         folders.configHome = configVariable;
+    if (stateVariable.startsWith(u'/'))
+        folders.stateHome = withoutTrailingSlashes(stateVariable);
     return folders;
 }
 
 UserFolders UserFolders::fromProcess()
 {
-    return resolve(qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+    return resolve(qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                   qEnvironmentVariable("XDG_STATE_HOME"));
+}
+
+QString stateFolder(const UserFolders& user)
+{
+    if (!user.stateHome.isEmpty())
+        return user.stateHome + QLatin1String("/brimwell");
+    if (!user.home.isEmpty())
+        return user.home + QLatin1String("/.local/state/brimwell");
+    return QString();
 }
 
 } // namespace Platform

@@ -47,7 +47,7 @@ printf 'C:\\Projects\\2027\\Drafts\r\nC:\\Projects\\2027\\Final\r\n\r\nC:\\Proje
 printf 'C:\\Archive\\Photos\\2026\nC:\\Archive\\Letters\n' >"$scratch/home/lists/archive.txt"
 
 cd "$scratch/home/lists"
-env -u XDG_CONFIG_HOME HOME="$scratch/home" DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+env -u XDG_CONFIG_HOME -u XDG_STATE_HOME HOME="$scratch/home" DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
   "$program" projects.txt archive.txt >/dev/null 2>&1 &
 app_pid=$!
 cd "$here"

@@ -5,12 +5,14 @@
 #include "core/error_trap.h"
 #include "core/help_message.h"
 #include "core/product.h"
+#include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/run_journal.h"
 #include "platform/ui/cursor_file.h"
 #include "platform/ui/enter_presses_button.h"
 #include "platform/ui/focus_ring.h"
@@ -22,6 +24,7 @@
 #include "shell/window_look.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -123,6 +126,7 @@ void Form1::buildControls()
     buildListView();
     buildPreview();
     buildShortcuts();
+    buildActions();
     setTabOrderAsDesigned();
     watchPointerMoves();
     Platform::showFocusRing(this);
@@ -231,6 +235,23 @@ void Form1::buildShortcuts()
                           k.keys.toString(QKeySequence::NativeText) + u')');
         }
     }
+}
+
+// The window's commands beyond its buttons; the list's context menu shows
+// them, their keys work anywhere in the window.
+void Form1::buildActions()
+{
+    m_undoAction = new QAction(QStringLiteral("Undo Last Run\u2026"), this);
+    m_undoAction->setObjectName(QStringLiteral("UndoLastRun"));
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undoAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_undoAction, &QAction::triggered, this, &Form1::UndoLastRun_Click);
+    addAction(m_undoAction);
+    m_listView->setMoreMenuEntries([this] {
+        return std::vector<ListMenuEntry>{{m_undoAction->text(), !m_run.isBusy(),
+                                           [this] { UndoLastRun_Click(); },
+                                           m_undoAction->shortcut()}};
+    });
 }
 
 void Form1::setTabOrderAsDesigned()
@@ -453,6 +474,9 @@ void Form1::PushButton1_Click()
 
 void Form1::PushButton2_Click()
 {
+    // Every folder the run makes is recorded as it goes, so that it can be
+    // undone. (A click while a run goes on records nothing: that run does.)
+    const Platform::RunJournal journal(Platform::environment().user());
     // The run shows the help message as this window's "Help" button does.
     Core::runCreation(m_list->entries(), m_services, m_run, at("PushButton2_Click"),
                       at("PushButton1_Click"));
@@ -481,4 +505,15 @@ void Form1::PushButton6_Click()
 {
     Core::ErrorTrap trap(m_services, at("PushButton6_Click"));
     trap.step(100, [&] { Shell::LoadSampleFiles(*m_list, programPath(), m_services); });
+}
+
+void Form1::UndoLastRun_Click()
+{
+    // Not while a run (or another undo) waits in one of its boxes.
+    if (m_run.isBusy())
+        return;
+    m_run.markBusy();
+    Core::ErrorTrap trap(m_services, at("UndoLastRun_Click"));
+    trap.step(100, [&] { Core::undoLastRun(m_services, Core::UndoAsk::Ask); });
+    m_run.clearBusy();
 }

@@ -14,6 +14,7 @@ namespace InputList {
 class Model;
 }
 class ListView1;
+class QAction;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -67,6 +68,8 @@ public:
     QGroupBox* frame6() const { return m_frame6; }
     QPlainTextEdit* text2() const { return m_text2; }
     InputList::Model* inputList() const { return m_list; }
+    // "Undo Last Run…": in the list's context menu, Ctrl+Z in the window.
+    QAction* undoAction() const { return m_undoAction; }
 
 public slots:
     void PushButton1_Click();
@@ -75,6 +78,7 @@ public slots:
     void PushButton4_Click();
     void PushButton5_Click();
     void PushButton6_Click();
+    void UndoLastRun_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +93,7 @@ private:
     void buildListView();
     void buildPreview();
     void buildShortcuts();
+    void buildActions();
     void setTabOrderAsDesigned();
     void watchPointerMoves();
     void skinSetUp();
@@ -109,6 +114,7 @@ private:
     ListView1* m_listView = nullptr;
     QGroupBox* m_frame6 = nullptr;
     QPlainTextEdit* m_text2 = nullptr;
+    QAction* m_undoAction = nullptr;
     std::unique_ptr<Platform::SkinEngine> m_skinFramework;
 
     Pointer m_pointer = Pointer::Default;

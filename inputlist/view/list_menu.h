@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,7 @@ struct ListMenuEntry {
     QString text;
     bool enabled = true;
     std::function<void()> act;
+    QKeySequence keys; // shown beside the text; the window's shortcut does the work
 };
 
 // A context menu of the entries in order, to be deleted when closed.

@@ -228,9 +228,12 @@ std::vector<ListMenuEntry> ListView1::menuEntries()
     const QString path = selectedEntry();
     const bool some = !path.isEmpty();
     std::vector<ListMenuEntry> entries{
-        {QStringLiteral("Open"), some, [this, path] { m_services.openFile(path); }},
-        {QStringLiteral("Show in Folder"), some, [this, path] { m_services.showInFolder(path); }},
-        {QStringLiteral("Remove from List"), some && !isBusy(), [this] { removeSelected(); }},
+        {QStringLiteral("Open"), some, [this, path] { m_services.openFile(path); }, {}},
+        {QStringLiteral("Show in Folder"),
+         some,
+         [this, path] { m_services.showInFolder(path); },
+         {}},
+        {QStringLiteral("Remove from List"), some && !isBusy(), [this] { removeSelected(); }, {}},
     };
     if (m_moreMenuEntries) {
         for (ListMenuEntry& more : m_moreMenuEntries())

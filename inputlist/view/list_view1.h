@@ -12,6 +12,7 @@
 namespace InputList {
 class Model;
 }
+class QMenu;
 class QMimeData;
 namespace Platform {
 class WindowServices;
@@ -84,11 +85,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Files and folders dropped from a file manager.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
     InputList::Model* m_list;

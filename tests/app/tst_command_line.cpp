@@ -52,6 +52,11 @@ void TestCommandLine::parse_data()
         << QStringList{"--frobnicate", "a.txt"} << Mode::UsageError << none;
     QTest::newRow("unknown short option") << QStringList{"-x"} << Mode::UsageError << none;
     QTest::newRow("value for a flag") << QStringList{"--create=a.txt"} << Mode::UsageError << none;
+    QTest::newRow("--undo") << QStringList{"--undo"} << Mode::Undo << none;
+    QTest::newRow("--undo takes no file")
+        << QStringList{"--undo", "a.txt"} << Mode::UsageError << none;
+    QTest::newRow("--undo with --create")
+        << QStringList{"--undo", "--create", "a.txt"} << Mode::UsageError << none;
 }
 
 void TestCommandLine::parse()

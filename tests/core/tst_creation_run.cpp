@@ -539,7 +539,9 @@ void TestCreationRun::summarySaysWhy()
         m_drive->makeFolder("locked/a");
         QCOMPARE(::chmod(locked.constData(), 0), 0);
     } else if (fixture == "home gone") {
-        m_drive->restart({m_drive->outside() + "/gone", QString()}, QDir::currentPath());
+        m_drive->restart(
+            {m_drive->outside() + "/gone", QString(), m_drive->userFolders().stateHome},
+            QDir::currentPath());
     } else if (fixture == "share gone") {
         const QString share = m_drive->outside() + "/share";
         QVERIFY(QDir().mkpath(share));

@@ -24,7 +24,7 @@ mkdir -p "$work/home" "$work/lists" "$work/run"
 chmod 700 "$work/run"
 cd "$work/lists"
 
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_CURRENT_DESKTOP
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_STATE_HOME XDG_CURRENT_DESKTOP
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 
 # run <expected status> <args...>: standard output and error kept apart.

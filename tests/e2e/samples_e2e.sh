@@ -218,7 +218,7 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
 export TMPDIR=$work/tmp
 # The settings file follows HOME only while no XDG folder says otherwise;
 # no session bus of the caller's either.
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_CURRENT_DESKTOP QT_STYLE_OVERRIDE
+unset XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_CURRENT_DESKTOP QT_STYLE_OVERRIDE
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/no-bus"
 
 # A random first display number keeps parallel runs from racing for :99.

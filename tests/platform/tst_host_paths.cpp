@@ -311,7 +311,7 @@ void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
 {
     TestDrive drive;
     const QString gone = drive.outside() + QStringLiteral("/gone");
-    drive.restart({gone, drive.userFolders().configHome},
+    drive.restart({gone, drive.userFolders().configHome, drive.userFolders().stateHome},
                   Platform::Environment::currentFolderOfProcess());
     for (const QString& path : {QStringLiteral("C:\\"), QStringLiteral("C:"),
                                 QStringLiteral("C:\\a"), QStringLiteral("\\a\\b")}) {

@@ -112,7 +112,9 @@ void TestNothingLost::hostileListsChangeNothing()
     const QString oldCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(drive + "/cwd"));
     // Started with its home at <tmp>/drive, in <tmp>/drive/cwd.
-    driveGuard.restart({drive, driveGuard.userFolders().configHome}, drive + "/cwd");
+    driveGuard.restart(
+        {drive, driveGuard.userFolders().configHome, driveGuard.userFolders().stateHome},
+        drive + "/cwd");
     // A name no run may make beside the temporary folder.
     const QString escape = QString("brimwell-escape-%1")
                                .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));

@@ -21,5 +21,5 @@ mkdir -m 700 "$work/home"
 chown 65534:65534 "$work/home"
 cd "$work"
 setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all \
-    env -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME HOME="$work/home" TMPDIR="$work/home" \
+    env -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u XDG_STATE_HOME HOME="$work/home" TMPDIR="$work/home" \
     "$work/$(basename "$program")" "$@"

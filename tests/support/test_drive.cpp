@@ -17,7 +17,12 @@ TestDrive::~TestDrive()
 
 Platform::UserFolders TestDrive::userFolders() const
 {
-    return {m_root, m_root + QLatin1String("/.config")};
+    return {m_root, m_root + QLatin1String("/.config"), m_stateDir.path()};
+}
+
+QString TestDrive::stateFolder() const
+{
+    return Platform::stateFolder(userFolders());
 }
 
 void TestDrive::restart()
@@ -45,6 +50,7 @@ QProcessEnvironment TestDrive::processEnvironment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_root);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QLatin1String("/.config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), m_stateDir.path());
     return env;
 }
 

@@ -36,8 +36,12 @@ public:
     bool exists(const QString& relative) const;
     bool isFolder(const QString& relative) const;
 
-    // The drive's user folders: home at its root, the settings in its ".config".
+    // The drive's user folders: home at its root, the settings in its
+    // ".config", the state (the record of the last run) in a temporary
+    // folder of its own, so that no run adds to the drive.
     Platform::UserFolders userFolders() const;
+    // Where the record of the last run is kept (host path).
+    QString stateFolder() const;
     // The environment installed now.
     const Platform::Environment& environment() const { return *m_environment; }
     std::shared_ptr<const Platform::Environment> sharedEnvironment() const { return m_environment; }
@@ -50,12 +54,13 @@ public:
     void restart(const Platform::UserFolders& user, std::optional<QString> currentFolder);
     // Makes `folder` the process's current one and restarts in it.
     bool enterFolder(const QString& hostFolder);
-    // What a program started for this drive finds: HOME and XDG_CONFIG_HOME
-    // set to it.
+    // What a program started for this drive finds: HOME, XDG_CONFIG_HOME
+    // and XDG_STATE_HOME set to it.
     QProcessEnvironment processEnvironment() const;
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_stateDir;
     QString m_root;
     std::shared_ptr<const Platform::Environment> m_previous;
     std::shared_ptr<const Platform::Environment> m_environment;

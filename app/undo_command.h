@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+class QIODevice;
+namespace Platform {
+class Environment;
+}
+
+namespace App {
+
+// brimwell --undo: the window's "Undo Last Run…" without its question, in
+// `env` (installed as the process's): what it did on `out`, error reports on
+// `err`. Returns the exit status: 0 when nothing of the last run is left (or
+// there was nothing to undo), 1 when some of its folders were kept.
+int runUndoCommand(std::shared_ptr<const Platform::Environment> env, QIODevice& out,
+                   QIODevice& err);
+
+} // namespace App

@@ -1,0 +1,141 @@
+#include "core/undo_last_run.h"
+
+#include "platform/environment.h"
+#include "platform/host_name.h"
+#include "platform/host_paths.h"
+#include "platform/run_journal.h"
+
+#include <QLocale>
+
+#include <cstring>
+
+namespace Core {
+
+namespace {
+
+constexpr size_t kShownPerSection = 10;
+
+// The texts are English whatever the user's language: numbers grouped with
+// commas, months by their short names.
+const QLocale& english()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    return locale;
+}
+
+QString count(qsizetype n)
+{
+    return english().toString(qlonglong(n));
+}
+
+// "1 folder", "5,000 folders".
+QString folders(qsizetype n)
+{
+    return count(n) + (n == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+}
+
+// The folder in the user's notation, or its host path where there is none.
+QString shownPath(const QByteArray& hostPath)
+{
+    const QString host = Platform::decodeHostName(hostPath.constData());
+    const QString path = Platform::fromHostPath(Platform::environment(), host);
+    return path.isEmpty() ? host : path;
+}
+
+QString describedLine(const Platform::KeptFolder& kept)
+{
+    const QString path = shownPath(kept.hostPath);
+    if (kept.why != Platform::KeptFolder::Why::CannotRemove)
+        return path;
+    return path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(kept.error)) + u')';
+}
+
+void appendSection(QString& text, const std::vector<Platform::KeptFolder>& kept,
+                   Platform::KeptFolder::Why why, const QString& singular, const QString& plural)
+{
+    std::vector<const Platform::KeptFolder*> these;
+    for (const Platform::KeptFolder& k : kept) {
+        if (k.why == why)
+            these.push_back(&k);
+    }
+    if (these.empty())
+        return;
+    text += QStringLiteral("\r\r") + folders(qsizetype(these.size())) + u' ' +
+            (these.size() == 1 ? singular : plural);
+    const size_t shown = std::min(these.size(), kShownPerSection);
+    for (size_t i = 0; i < shown; ++i)
+        text += u'\r' + describedLine(*these[i]);
+    if (these.size() > shown)
+        text += QStringLiteral("\r... and %1 more.").arg(count(qsizetype(these.size() - shown)));
+}
+
+} // namespace
+
+QString nothingToUndoText()
+{
+    return QStringLiteral("Nothing to undo.");
+}
+
+QString undoQuestion(qsizetype n, const QDateTime& started)
+{
+    const QString run =
+        started.isValid()
+            ? QStringLiteral("the run of ") +
+                  english().toString(started.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"))
+            : QStringLiteral("the last run");
+    return QStringLiteral("Remove the %1 that %2 created? Folders that now hold anything are kept.")
+        .arg(n == 1 ? QStringLiteral("1 folder") : folders(n), run);
+}
+
+QString undoReport(const Platform::RemovalOutcome& outcome, qsizetype unreadable)
+{
+    using Why = Platform::KeptFolder::Why;
+    QString text = QStringLiteral("Removed ") + folders(outcome.removed) + u'.';
+    appendSection(text, outcome.kept, Why::NotEmpty,
+                  QStringLiteral("was kept because it is not empty:"),
+                  QStringLiteral("were kept because they are not empty:"));
+    appendSection(text, outcome.kept, Why::CannotRemove, QStringLiteral("could not be removed:"),
+                  QStringLiteral("could not be removed:"));
+    appendSection(text, outcome.kept, Why::OutOfReach,
+                  QStringLiteral("was kept because a link or a file is on its way, or its drive "
+                                 "is not there:"),
+                  QStringLiteral("were kept because a link or a file is on their way, or their "
+                                 "drive is not there:"));
+    if (unreadable > 0)
+        text += QStringLiteral("\r\rThe record of %1 could not be read; %2 left as %3.")
+                    .arg(folders(unreadable),
+                         unreadable == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
+                         unreadable == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    return text;
+}
+
+UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask)
+{
+    using WS = Platform::WindowServices;
+    UndoResult result;
+    std::optional<Platform::LastRun> run = Platform::readLastRun(Platform::environment().user());
+    if (!run || (run->folders.empty() && run->unreadable == 0)) {
+        if (run)
+            Platform::forgetRun(*run);
+        services.messageBox(nothingToUndoText());
+        return result;
+    }
+    result.unreadable = run->unreadable;
+    if (ask == UndoAsk::Ask && !run->folders.empty() &&
+        services.messageBox(undoQuestion(qsizetype(run->folders.size()), run->started),
+                            WS::Buttons::YesNo) != WS::Answer::Yes) {
+        result.end = UndoResult::End::Declined;
+        return result;
+    }
+    result.removal = Platform::removeMadeFolders(std::move(run->folders));
+    result.end = UndoResult::End::Done;
+    QString text = undoReport(result.removal, result.unreadable);
+    QString problem;
+    if (!Platform::forgetRun(*run, &problem))
+        text += QStringLiteral("\r\rThe record of the run could not be removed: ") + problem;
+    services.messageBox(text, WS::Buttons::Ok,
+                        result.nothingLeft() ? WS::Icon::None : WS::Icon::Warning);
+    return result;
+}
+
+} // namespace Core

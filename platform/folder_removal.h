@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/run_journal.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+// Taking away folders a run made, and nothing else: a folder goes only while
+// it is empty and is still the very folder that was made (same device and
+// node), reached from the root without following any link.
+namespace Platform {
+
+struct KeptFolder {
+    enum class Why {
+        NotEmpty,     // something is in it now
+        CannotRemove, // the system refused (rights, busy, read-only): `error`
+        OutOfReach,   // a link or a file is on the way, or its drive is not there
+    };
+    QByteArray hostPath;
+    Why why = Why::NotEmpty;
+    int error = 0; // errno, for CannotRemove
+};
+
+struct RemovalOutcome {
+    qsizetype removed = 0;
+    // Not there any more, or what stands at its path is not the folder made
+    // (another folder, a file, a link): nothing of the run is left there.
+    qsizetype gone = 0;
+    std::vector<KeptFolder> kept; // deepest first
+};
+
+// Removes the folders deepest first, each at most once.
+RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders);
+
+} // namespace Platform

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/made_folders.h"
+#include "platform/user_folders.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// The record of the folders a run made, kept in the state folder (never in
+// the settings) so that the run can be undone, also after the program ended
+// or was killed. One file a run; a run that makes its first folder replaces
+// the record of the runs before it.
+namespace Platform {
+
+// One folder a run made: its host path, with no link in the part that names
+// the drive's folder, and what it was made as.
+struct MadeFolder {
+    QByteArray hostPath;
+    quint64 device = 0;
+    quint64 node = 0;
+    friend bool operator==(const MadeFolder&, const MadeFolder&) = default;
+};
+
+// Journals every folder the process makes while it lives: installs itself as
+// the made-folder sink unless one is installed already (then it records
+// nothing). Build it before a run starts and let it go after the run ended.
+//
+// Records are written in batches, by a thread of its own at least every
+// kFlushAfter and by the maker whenever kBatchBytes wait: a run killed
+// midway loses the record of the folders it made in the last kFlushAfter at
+// most, never one already written. The file is not synced: a power cut may
+// lose more.
+class RunJournal final : public Fs::MadeFolderSink {
+public:
+    static constexpr std::chrono::milliseconds kFlushAfter{50};
+    static constexpr qsizetype kBatchBytes = 64 * 1024;
+
+    explicit RunJournal(const UserFolders& user);
+    ~RunJournal() override;
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    void folderMade(QByteArrayView hostPath, qsizetype rootSize, quint64 device,
+                    quint64 node) override;
+
+    // Writes what waits; also done at the end.
+    void flush();
+    // Why the record could not be kept ("" while it could): the run goes on
+    // without it, and cannot be undone.
+    QString problem() const;
+    // The journal file's host path, once the first folder was made.
+    QString file() const;
+
+private:
+    // The records one thread made and that wait to be written: each thread
+    // appends to its own, so threads that make folders never wait for one
+    // another; the writer takes them all.
+    struct Slot {
+        std::mutex mutex;
+        QByteArray records;
+    };
+    Slot& slotOfThisThread();
+    // Opens the file at the first folder made; false when it cannot be kept.
+    bool opened();
+    // With m_mutex held.
+    bool openFile();
+    QByteArray withoutLinks(QByteArrayView hostPath, qsizetype rootSize) const;
+    QByteArray takePending();
+    void write(const QByteArray& records);
+    // The writer thread's loop.
+    void writeInTime();
+
+    const quint64 m_run; // tells this run's resolved drive folders from others'
+    QString m_folder;
+    QDateTime m_started;
+    bool m_installed = false;
+
+    mutable std::mutex m_mutex; // guards what follows, up to m_writer
+    QString m_file;
+    QString m_problem;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    bool m_stop = false;
+    std::condition_variable m_wake;
+    std::thread m_writer;
+
+    std::once_flag m_openOnce;
+    std::atomic<bool> m_broken{false}; // no record is kept any more
+    std::mutex m_writeMutex;           // one write at a time
+    std::atomic<int> m_fd{-1};
+};
+
+// What the last run's journal holds.
+struct LastRun {
+    QString file;                    // the journal's host path
+    QDateTime started;               // invalid when the journal's first line is unreadable
+    std::vector<MadeFolder> folders; // in the order they were made
+    qsizetype unreadable = 0;        // records that are damaged or cut short
+};
+
+// The newest journal of the user's state folder; nothing when there is none.
+std::optional<LastRun> readLastRun(const UserFolders& user);
+
+// Removes the run's journal: nothing is left to undo until the next run.
+// False, with errno's description in `problem`, when it could not be removed.
+bool forgetRun(const LastRun& run, QString* problem = nullptr);
+
+// The journal's text, for the tests of its reading: its first line and one
+// record.
+QByteArray journalHeader(const QDateTime& started);
+QByteArray journalRecord(const MadeFolder& folder);
+
+} // namespace Platform

@@ -1,0 +1,567 @@
+// Undoing a run loses nothing: after a run made its folders, the tree is
+// changed the ways a user or another program might change it, and the undo
+// must remove exactly the folders the run made that are still empty and
+// still the very folders made, never follow a link, never touch a file or a
+// folder that was there before. Damaged, cut-short and killed journals undo
+// what they can read and say what they could not.
+#include "core/creation_run.h"
+#include "core/undo_last_run.h"
+#include "platform/folder_removal.h"
+#include "platform/run_journal.h"
+#include "support/report_locations.h"
+#include "support/scripted_window_services.h"
+#include "support/test_drive.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Why = Platform::KeptFolder::Why;
+
+// What stands at each path below a host folder, links not followed: "d" a
+// folder, "l:<target>" a link, "f:<contents>" a file.
+std::map<QString, QByteArray> scan(const QString& root)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            out[relative] = "l:" + QFile::encodeName(info.symLinkTarget());
+        } else if (info.isDir()) {
+            out[relative] = "d";
+        } else {
+            QFile f(path);
+            out[relative] = f.open(QIODevice::ReadOnly) ? "f:" + f.readAll() : "f?";
+        }
+    }
+    return out;
+}
+
+bool makeLink(const QString& target, const QString& link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+           0;
+}
+
+bool removeFolder(const QString& host)
+{
+    return ::rmdir(QFile::encodeName(host).constData()) == 0;
+}
+
+// A folder put back under the same name: made while the old one still
+// exists, so it cannot have the old one's node.
+bool replaceFolder(const QString& host)
+{
+    const QString fresh = host + QLatin1String(".new");
+    return QDir().mkdir(fresh) && removeFolder(host) && QDir().rename(fresh, host);
+}
+
+// What is done to the tree between the run and its undo.
+enum class Change {
+    None,
+    FileInMadeFolder,
+    MadeFolderRemovedByUser,
+    TreeRemovedByUser,
+    MadeFolderReplacedByLink,
+    MadeFolderReplacedByFolder,
+    ParentReplacedByLink,
+    FileWhereFolderWas,
+    FolderMovedAway,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Platform::WindowServices::Answer)
+
+class TestUndo : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void nothingLost_data();
+    void nothingLost();
+    void unremovableFolderIsKept();
+    void questionAndAnswers_data();
+    void questionAndAnswers();
+    void reportLists_data();
+    void reportLists();
+    void damagedJournal_data();
+    void damagedJournal();
+    void journalRecordsOnlyWhatTheRunMade();
+    void laterRunReplacesTheRecord();
+    void killedRunIsUndone();
+
+private:
+    // Runs the creation over one list file of `lines` with the journal on,
+    // as the window runs it.
+    void runJournaled(const QStringList& lines);
+    // The undo without its question; its one box's text.
+    Core::UndoResult undo(QString* text = nullptr);
+    // Writes a journal of the given bytes as the last run's.
+    void writeJournal(const QByteArray& bytes);
+    Platform::MadeFolder madeFolder(const QString& relative) const;
+
+    std::unique_ptr<TestDrive> m_drive;
+};
+
+void TestUndo::init()
+{
+    m_drive = std::make_unique<TestDrive>();
+    QVERIFY(m_drive->isValid());
+}
+
+void TestUndo::cleanup()
+{
+    // Folders left read-only by a test must not keep the drive from going.
+    if (m_drive)
+        QProcess::execute(QStringLiteral("chmod"),
+                          {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_drive->hostRoot()});
+    m_drive.reset();
+}
+
+void TestUndo::runJournaled(const QStringList& lines)
+{
+    m_drive->writeFile("lists\\l.txt", lines.join(u'\n').toUtf8());
+    Platform::ScriptedWindowServices services;
+    Core::RunGuard busy;
+    {
+        const Platform::RunJournal journal(m_drive->userFolders());
+        Core::runCreation({QStringLiteral("C:\\lists\\l.txt")}, services, busy, ReportAt::kCreation,
+                          ReportAt::kHelp);
+        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+    }
+    QCOMPARE(services.messageTexts(), QStringList{QStringLiteral("Done.")});
+}
+
+Core::UndoResult TestUndo::undo(QString* text)
+{
+    Platform::ScriptedWindowServices services;
+    const Core::UndoResult result = Core::undoLastRun(services, Core::UndoAsk::DontAsk);
+    if (text && !services.messageTexts().isEmpty())
+        *text = services.messageTexts().constLast();
+    return result;
+}
+
+void TestUndo::writeJournal(const QByteArray& bytes)
+{
+    QVERIFY(QDir().mkpath(m_drive->stateFolder()));
+    QFile f(m_drive->stateFolder() + QLatin1String("/run-0000001700000000000-1.journal"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+Platform::MadeFolder TestUndo::madeFolder(const QString& relative) const
+{
+    struct stat st {};
+    const QByteArray host = QFile::encodeName(m_drive->host(relative));
+    if (::lstat(host.constData(), &st) != 0)
+        return {host, 0, 0};
+    return {host, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// The run makes u\a, u\a\b, u\a\c, u\d and u\pre\x; u and u\pre were there
+// before, with a file in u\pre. `removed`: what the undo takes away of the
+// tree as it stands after the change; everything else stays as it is.
+void TestUndo::nothingLost_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<int>("notEmpty");
+    QTest::addColumn<int>("outOfReach");
+    QTest::addColumn<bool>("nothingLeft");
+
+    const QStringList all{"u/a/b", "u/a/c", "u/a", "u/d", "u/pre/x"};
+    QTest::newRow("untouched: every made folder goes") << Change::None << all << 0 << 0 << true;
+    QTest::newRow("a file in a made folder keeps it and its parents")
+        << Change::FileInMadeFolder << QStringList{"u/a/c", "u/d", "u/pre/x"} << 2 << 0 << false;
+    QTest::newRow("a made folder the user removed is gone")
+        << Change::MadeFolderRemovedByUser << QStringList{"u/a/c", "u/a", "u/d", "u/pre/x"} << 0
+        << 0 << true;
+    QTest::newRow("a made tree the user removed is gone")
+        << Change::TreeRemovedByUser << QStringList{"u/d", "u/pre/x"} << 0 << 0 << true;
+    QTest::newRow("a link where a made folder was stays, its target too")
+        << Change::MadeFolderReplacedByLink << QStringList{"u/a/b", "u/a/c", "u/a", "u/pre/x"} << 0
+        << 0 << true;
+    QTest::newRow("another folder put back under the same name stays")
+        << Change::MadeFolderReplacedByFolder << QStringList{"u/a/b", "u/a/c", "u/a", "u/pre/x"}
+        << 0 << 0 << true;
+    QTest::newRow("a parent replaced by a link is not followed")
+        << Change::ParentReplacedByLink << QStringList{"u/d", "u/pre/x"} << 0 << 2 << false;
+    QTest::newRow("a file where a made folder was stays")
+        << Change::FileWhereFolderWas << QStringList{"u/a/b", "u/d", "u/pre/x"} << 1 << 0 << false;
+    QTest::newRow("made folders moved elsewhere are not chased")
+        << Change::FolderMovedAway << QStringList{"u/a/c", "u/a", "u/pre/x"} << 0 << 0 << true;
+}
+
+void TestUndo::nothingLost()
+{
+    QFETCH(Change, change);
+    QFETCH(QStringList, removed);
+    QFETCH(int, notEmpty);
+    QFETCH(int, outOfReach);
+    QFETCH(bool, nothingLeft);
+
+    m_drive->writeFile("u\\pre\\keep.txt", "before the run");
+    m_drive->writeFile("other\\inner\\held.txt", "elsewhere");
+    m_drive->makeFolder("other\\empty");
+    runJournaled({"C:\\u\\a\\b", "C:\\u\\a\\c", "C:\\u\\d", "C:\\u\\pre\\x"});
+    for (const char* made : {"u\\a\\b", "u\\a\\c", "u\\d", "u\\pre\\x"})
+        QVERIFY(m_drive->isFolder(QString::fromLatin1(made)));
+
+    const auto host = [&](const char* relative) {
+        return m_drive->host(QString::fromLatin1(relative));
+    };
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::FileInMadeFolder:
+        m_drive->writeFile("u\\a\\b\\new.txt", "made after the run");
+        break;
+    case Change::MadeFolderRemovedByUser:
+        QVERIFY(removeFolder(host("u/a/b")));
+        break;
+    case Change::TreeRemovedByUser:
+        QVERIFY(QDir(host("u/a")).removeRecursively());
+        break;
+    case Change::MadeFolderReplacedByLink:
+        // A link to an empty folder: followed, the undo could take it.
+        QVERIFY(removeFolder(host("u/d")));
+        QVERIFY(makeLink(host("other/empty"), host("u/d")));
+        break;
+    case Change::MadeFolderReplacedByFolder:
+        QVERIFY(replaceFolder(host("u/d")));
+        break;
+    case Change::ParentReplacedByLink:
+        // The very folders made, with their nodes, now behind a link: a walk
+        // that followed it would find them and take them.
+        QVERIFY(QDir().rename(host("u/a"), host("other/moved")));
+        QVERIFY(makeLink(host("other/moved"), host("u/a")));
+        break;
+    case Change::FileWhereFolderWas:
+        QVERIFY(removeFolder(host("u/a/c")));
+        m_drive->writeFile("u\\a\\c", "a file now");
+        break;
+    case Change::FolderMovedAway:
+        QVERIFY(QDir().rename(host("u/a/b"), host("other/b")));
+        QVERIFY(QDir().rename(host("u/d"), host("other/d")));
+        break;
+    }
+
+    const std::map<QString, QByteArray> before = scan(m_drive->outside());
+    QString text;
+    const Core::UndoResult result = undo(&text);
+    QCOMPARE(result.end, Core::UndoResult::End::Done);
+
+    std::map<QString, QByteArray> expected = before;
+    for (const QString& r : removed)
+        QVERIFY2(expected.erase(QLatin1String("c/") + r) == 1, qPrintable(r));
+    QCOMPARE(scan(m_drive->outside()), expected);
+    QCOMPARE(result.removal.removed, qsizetype(removed.size()));
+    const auto kept = [&](Why why) {
+        return int(std::count_if(result.removal.kept.begin(), result.removal.kept.end(),
+                                 [&](const Platform::KeptFolder& k) { return k.why == why; }));
+    };
+    QCOMPARE(kept(Why::NotEmpty), notEmpty);
+    QCOMPARE(kept(Why::OutOfReach), outOfReach);
+    QCOMPARE(kept(Why::CannotRemove), 0);
+    QCOMPARE(result.nothingLeft(), nothingLeft);
+    QVERIFY(text.startsWith(QStringLiteral("Removed %1 folder").arg(removed.size())));
+
+    // Once undone, the run is forgotten, whatever was kept.
+    QCOMPARE(undo(&text).end, Core::UndoResult::End::NothingToUndo);
+    QCOMPARE(text, QStringLiteral("Nothing to undo."));
+    QCOMPARE(scan(m_drive->outside()), expected);
+}
+
+// A made folder in a parent the user may not write to cannot be removed: it
+// is kept and said, its parent kept as not empty, and the rest goes.
+void TestUndo::unremovableFolderIsKept()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may remove anything; runs as an ordinary user too");
+    runJournaled({"C:\\u\\a\\b", "C:\\u\\d"});
+    QVERIFY(QFile::setPermissions(m_drive->host("u/a"), QFile::ReadOwner | QFile::ExeOwner));
+    const std::map<QString, QByteArray> before = scan(m_drive->outside());
+    QString text;
+    const Core::UndoResult result = undo(&text);
+    std::map<QString, QByteArray> expected = before;
+    expected.erase(QStringLiteral("c/u/d"));
+    QCOMPARE(scan(m_drive->outside()), expected);
+    QCOMPARE(result.removal.removed, 1);
+    QCOMPARE(result.removal.kept.size(), size_t(3)); // b refused, a and u hold it
+    QCOMPARE(result.removal.kept[0].why, Why::CannotRemove);
+    QCOMPARE(result.removal.kept[0].error, EACCES);
+    QVERIFY(!result.nothingLeft());
+    QVERIFY2(text.contains(QStringLiteral("1 folder could not be removed:\r") +
+                           QStringLiteral("C:\\u\\a\\b (")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("2 folders were kept because they are not empty:\r"
+                                         "C:\\u\\a\rC:\\u")));
+}
+
+// The question names the count and the run's time; No leaves everything
+// and the run can still be undone; Yes removes.
+void TestUndo::questionAndAnswers_data()
+{
+    QTest::addColumn<Platform::WindowServices::Answer>("answer");
+    QTest::addColumn<bool>("removes");
+    QTest::newRow("yes") << Platform::WindowServices::Answer::Yes << true;
+    QTest::newRow("no") << Platform::WindowServices::Answer::No << false;
+}
+
+void TestUndo::questionAndAnswers()
+{
+    QFETCH(Platform::WindowServices::Answer, answer);
+    QFETCH(bool, removes);
+    const QDateTime started = QDateTime(QDate(2026, 12, 13), QTime(8, 1), Qt::LocalTime);
+    QByteArray journal = Platform::journalHeader(started.toUTC());
+    for (int i = 0; i < 1200; ++i) {
+        const QString rel = QStringLiteral("q\\f%1").arg(i);
+        m_drive->makeFolder(rel);
+        journal += Platform::journalRecord(madeFolder(rel));
+    }
+    writeJournal(journal);
+
+    Platform::ScriptedWindowServices services;
+    services.answers.push_back(answer);
+    const Core::UndoResult result = Core::undoLastRun(services, Core::UndoAsk::Ask);
+    QCOMPARE(services.calls.front().text,
+             QStringLiteral("Remove the 1,200 folders that the run of 13 Dec 2026 08:01 created? "
+                            "Folders that now hold anything are kept."));
+    QCOMPARE(services.calls.front().buttons, Platform::WindowServices::Buttons::YesNo);
+    QCOMPARE(m_drive->exists("q\\f0"), !removes);
+    if (removes) {
+        QCOMPARE(services.messageTexts().constLast(), QStringLiteral("Removed 1,200 folders."));
+        QCOMPARE(services.calls.back().icon, Platform::WindowServices::Icon::None);
+        QCOMPARE(undo().end, Core::UndoResult::End::NothingToUndo);
+    } else {
+        QCOMPARE(result.end, Core::UndoResult::End::Declined);
+        QCOMPARE(services.calls.size(), size_t(1));
+        QCOMPARE(undo().removal.removed, 1200);
+    }
+}
+
+// At most ten folders a section, then how many more; singular forms for one.
+void TestUndo::reportLists_data()
+{
+    QTest::addColumn<int>("notEmpty");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one") << 1
+                         << "Removed 1 folder.\r\r1 folder was kept because it is not empty:\r"
+                            "C:\\r\\k0";
+    QString twelve =
+        QStringLiteral("Removed 1 folder.\r\r12 folders were kept because they are not empty:");
+    for (const char* k : {"k0", "k1", "k10", "k11", "k2", "k3", "k4", "k5", "k6", "k7"})
+        twelve += QStringLiteral("\rC:\\r\\") + QLatin1String(k);
+    QTest::newRow("twelve") << 12 << twelve + QStringLiteral("\r... and 2 more.");
+}
+
+void TestUndo::reportLists()
+{
+    QFETCH(int, notEmpty);
+    QFETCH(QString, expected);
+    QByteArray journal = Platform::journalHeader(QDateTime::currentDateTimeUtc());
+    for (int i = 0; i < notEmpty; ++i) {
+        const QString rel = QStringLiteral("r\\k%1").arg(i);
+        m_drive->writeFile(rel + QStringLiteral("\\file"), "x");
+        journal += Platform::journalRecord(madeFolder(rel));
+    }
+    m_drive->makeFolder("r\\gone");
+    journal += Platform::journalRecord(madeFolder("r\\gone"));
+    writeJournal(journal);
+    Platform::ScriptedWindowServices services;
+    Core::undoLastRun(services, Core::UndoAsk::DontAsk);
+    QCOMPARE(services.messageTexts(), QStringList{expected});
+    QCOMPARE(services.calls.back().icon, Platform::WindowServices::Icon::Warning);
+}
+
+// A journal damaged on disk: what can be read is undone, what cannot is
+// left and counted. `good` folders are recorded whole; the damage touches
+// the record of the folder "hit".
+void TestUndo::damagedJournal_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("unreadable");
+    QTest::addColumn<bool>("hitRemains");
+    QTest::addColumn<QString>("textHas");
+
+    const QString cut =
+        QStringLiteral("The record of 1 folder could not be read; it was left as it is.");
+    QTest::newRow("cut short in the last record") << "cut" << 2 << 1 << true << cut;
+    QTest::newRow("a byte changed in a path") << "flip" << 2 << 1 << true << cut;
+    QTest::newRow("a record made to climb with ..") << "climb" << 2 << 1 << true << cut;
+    QTest::newRow("first line damaged") << "header" << 3 << 0 << false << "Removed 3 folders.";
+    QTest::newRow("not a journal at all")
+        << "garbage" << 0 << 1 << true << "The record of 1 folder could not be read";
+    QTest::newRow("empty: killed before its first line")
+        << "empty" << 0 << 0 << true << "Nothing to undo.";
+    QTest::newRow("the folder's drive is not there")
+        << "drive" << 2 << 0 << true << "its drive is not there:\rZ:\\";
+    QTest::newRow("the folder's drive is there, the folder gone")
+        << "gone" << 2 << 0 << false << "Removed 2 folders.";
+}
+
+void TestUndo::damagedJournal()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, removed);
+    QFETCH(int, unreadable);
+    QFETCH(bool, hitRemains);
+    QFETCH(QString, textHas);
+
+    for (const char* f : {"j\\one", "j\\two", "j\\hit"})
+        m_drive->makeFolder(QString::fromLatin1(f));
+    const QByteArray header = Platform::journalHeader(QDateTime::currentDateTimeUtc());
+    const QByteArray good = Platform::journalRecord(madeFolder("j\\one")) +
+                            Platform::journalRecord(madeFolder("j\\two"));
+    Platform::MadeFolder hit = madeFolder("j\\hit");
+    QByteArray hitRecord = Platform::journalRecord(hit);
+    QByteArray bytes = header + good + hitRecord;
+    if (damage == u"cut") {
+        bytes.chop(hitRecord.size() / 2);
+    } else if (damage == u"flip") {
+        bytes[bytes.size() - 3] = 'X';
+    } else if (damage == u"climb") {
+        // A record rebuilt with a valid check: the path is refused all the same.
+        hit.hostPath = QFile::encodeName(m_drive->host("j/one/../hit"));
+        bytes = header + good + Platform::journalRecord(hit);
+    } else if (damage == u"header") {
+        bytes[3] = '#';
+    } else if (damage == u"garbage") {
+        bytes = "\x01\x02 not\nwhat it seems\n";
+    } else if (damage == u"empty") {
+        bytes.clear();
+    } else if (damage == u"drive") {
+        // Recorded on a drive that was since taken away: the path leads
+        // nowhere, on another device than the folder's.
+        hit.hostPath = QFile::encodeName(m_drive->outside()) + "/unplugged/hit";
+        hit.device += 1;
+        bytes = header + good + Platform::journalRecord(hit);
+    } else if (damage == u"gone") {
+        QVERIFY(removeFolder(m_drive->host("j/hit")));
+    }
+    writeJournal(bytes);
+
+    QString text;
+    const Core::UndoResult result = undo(&text);
+    QVERIFY2(text.contains(textHas), qPrintable(text));
+    QCOMPARE(result.removal.removed, removed);
+    QCOMPARE(result.unreadable, unreadable);
+    QCOMPARE(m_drive->isFolder("j\\hit"), hitRemains && damage != u"gone");
+    QCOMPARE(m_drive->isFolder("j\\one"), removed == 0);
+    QCOMPARE(result.nothingLeft(), unreadable == 0 && damage != u"drive");
+    QCOMPARE(undo().end, Core::UndoResult::End::NothingToUndo);
+}
+
+// The journal names the folders the run made, each once, as the very
+// folders made; not the ones that were there, not the drive's folder.
+void TestUndo::journalRecordsOnlyWhatTheRunMade()
+{
+    m_drive->makeFolder("there\\already");
+    runJournaled({"C:\\there\\already", "C:\\there\\new\\deep", "C:\\there\\new", "C:\\Top",
+                  "C:\\there\\already\\in"});
+    const std::optional<Platform::LastRun> run = Platform::readLastRun(m_drive->userFolders());
+    QVERIFY(run);
+    QVERIFY(run->started.isValid());
+    QCOMPARE(run->unreadable, 0);
+    std::vector<Platform::MadeFolder> expected;
+    for (const char* rel : {"there\\new", "there\\new\\deep", "Top", "there\\already\\in"}) {
+        Platform::MadeFolder f = madeFolder(QString::fromLatin1(rel));
+        f.hostPath =
+            QFile::encodeName(QFileInfo(QString::fromLocal8Bit(f.hostPath)).canonicalFilePath());
+        expected.push_back(f);
+    }
+    std::vector<Platform::MadeFolder> recorded = run->folders;
+    const auto byPath = [](const auto& a, const auto& b) { return a.hostPath < b.hostPath; };
+    std::sort(recorded.begin(), recorded.end(), byPath);
+    std::sort(expected.begin(), expected.end(), byPath);
+    QCOMPARE(recorded, expected);
+    // Kept where the state belongs, never beside the settings nor on the drive.
+    QVERIFY(run->file.startsWith(m_drive->stateFolder() + u'/'));
+}
+
+// The last run is the one undone; a run that makes its first folder
+// replaces the record of the run before.
+void TestUndo::laterRunReplacesTheRecord()
+{
+    runJournaled({"C:\\first\\a"});
+    QTest::qWait(5); // a later start time
+    runJournaled({"C:\\second\\b"});
+    QCOMPARE(QDir(m_drive->stateFolder()).entryList({"*.journal"}, QDir::Files).size(), 1);
+    QCOMPARE(undo().removal.removed, 2);
+    QVERIFY(m_drive->isFolder("first\\a"));
+    QVERIFY(!m_drive->exists("second"));
+}
+
+// A --create run killed midway: what its journal holds is undone, and
+// nothing that was there before the run is touched.
+void TestUndo::killedRunIsUndone()
+{
+    const QString program = qEnvironmentVariable("BRIMWELL_BIN_DIR") + QLatin1String("/brimwell");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("the program is not built");
+    QByteArray list;
+    for (int i = 0; i < 60000; ++i)
+        list += QStringLiteral("C:\\k\\p%1\\f%2\r\n").arg(i % 300).arg(i).toLatin1();
+    m_drive->writeFile("lists\\big.txt", list);
+    m_drive->writeFile("k\\p7\\before.txt", "there before");
+    const std::map<QString, QByteArray> before = scan(m_drive->host("k"));
+
+    QProcess run;
+    run.setProcessEnvironment(m_drive->processEnvironment());
+    run.start(program, {QStringLiteral("--create"), m_drive->host("lists/big.txt")});
+    QVERIFY(run.waitForStarted());
+    // Killed once its journal holds records, or left to end if it is faster.
+    const QDir state(m_drive->stateFolder());
+    QDeadlineTimer deadline(60000);
+    bool recorded = false;
+    while (!recorded && !deadline.hasExpired() && run.state() == QProcess::Running) {
+        const QStringList j = state.entryList({"*.journal"}, QDir::Files);
+        recorded = !j.isEmpty() && QFileInfo(state.filePath(j.first())).size() > 4096;
+        if (!recorded)
+            QThread::msleep(2);
+    }
+    if (run.state() == QProcess::Running)
+        ::kill(pid_t(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(30000));
+    if (run.exitStatus() != QProcess::CrashExit)
+        qWarning("the run ended before it could be killed");
+
+    const std::optional<Platform::LastRun> last = Platform::readLastRun(m_drive->userFolders());
+    QVERIFY(last && !last->folders.empty());
+    const Core::UndoResult result = undo();
+    // A recorded folder stays only when it holds folders the run made after
+    // its journal was last written.
+    QSet<QByteArray> notEmpty;
+    for (const Platform::KeptFolder& k : result.removal.kept) {
+        QCOMPARE(k.why, Why::NotEmpty);
+        notEmpty.insert(k.hostPath);
+    }
+    for (const Platform::MadeFolder& f : last->folders)
+        QVERIFY2(!QFileInfo::exists(QString::fromLocal8Bit(f.hostPath)) ||
+                     notEmpty.contains(f.hostPath),
+                 f.hostPath.constData());
+    QCOMPARE(result.removal.removed + result.removal.gone + qsizetype(notEmpty.size()),
+             qsizetype(last->folders.size()));
+    // Nothing but folders is new, and all that was there before is still there.
+    const std::map<QString, QByteArray> after = scan(m_drive->host("k"));
+    for (const auto& [path, what] : before)
+        QCOMPARE(after.count(path) ? after.at(path) : QByteArray(), what);
+    for (const auto& [path, what] : after)
+        QVERIFY2(what == "d" || before.count(path), qPrintable(path));
+}
+
+QTEST_GUILESS_MAIN(TestUndo)
+#include "tst_undo.moc"
