@@ -78,6 +78,21 @@ enum class Change {
     FolderMovedAway,
 };
 
+// Owner rights on every folder below `root`, a folder before what is in it;
+// links are left alone.
+void openUpForRemoval(const QString& root)
+{
+    const QFileInfo info(root);
+    if (info.isSymLink() || !info.isDir())
+        return;
+    QFile::setPermissions(root, info.permissions() | QFile::ReadOwner | QFile::WriteOwner |
+                                    QFile::ExeOwner);
+    const QStringList names =
+        QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        openUpForRemoval(root + u'/' + name);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
@@ -124,9 +139,10 @@ void TestUndo::init()
 void TestUndo::cleanup()
 {
     // Folders left read-only by a test must not keep the drive from going.
+    // No chmod process: a fork after the run's threads have started is
+    // beyond ThreadSanitizer.
     if (m_drive)
-        QProcess::execute(QStringLiteral("chmod"),
-                          {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_drive->hostRoot()});
+        openUpForRemoval(m_drive->hostRoot());
     m_drive.reset();
 }
 
