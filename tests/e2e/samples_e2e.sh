@@ -5,7 +5,8 @@
 # drive it from outside with pointer and keys: "Load Sample/Example Files",
 # answer No, "Start Creating Folders", confirm the box that ends the run.
 # Then start it again with two list files on its command line, one of which
-# names a folder that cannot be made, run them and read the summary.
+# names a folder that cannot be made, preview the first with a click and the
+# second with the Down key, run them and read the summary.
 # Then look at the folders made, and make sure nothing was made elsewhere.
 #
 # Usage: samples_e2e.sh <build folder> [cpack command] [scratch base folder]
@@ -62,10 +63,10 @@ drive() {
     focus_box() {
         timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus message box $1"
     }
-    # What a box says: Ctrl+C puts its text on the clipboard.
-    box_text() {
-        focus_box "$1"
-        printf '' | timeout 5 xclip -selection clipboard -i
+    # What Ctrl+C puts on the clipboard, with the focus where it is.
+    copied_text() {
+        # xclip stays behind as the clipboard's owner: not on our output.
+        printf '' | timeout 5 xclip -selection clipboard -i >/dev/null 2>&1
         xdotool key ctrl+c
         local deadline=$((SECONDS + 10)) text=
         while ((SECONDS < deadline)); do
@@ -74,6 +75,20 @@ drive() {
             sleep 0.1
         done
         printf '%s' "$text"
+    }
+    # What a box says: Ctrl+C copies its text.
+    box_text() {
+        focus_box "$1"
+        copied_text
+    }
+    # The preview box, selected whole and copied.
+    preview_text() {
+        click_control 360 4560 7320 855
+        xdotool key ctrl+a
+        copied_text
+    }
+    click_first_entry() {
+        xdotool mousemove --sync $((WIN_X + 120 / 15 + 40)) $((WIN_Y + 630 / 15 + 9)) click 1
     }
     expect_text() { # box, text
         local said
@@ -146,6 +161,24 @@ drive() {
     # relative to the current directory): they are in the list as if dropped,
     # and the run names the one line that cannot be made.
     start_program "$E2E_WORK/lists/one.txt" ../lists/two.txt
+
+    # A click on the first entry previews it; Down moves to the second entry
+    # and previews that one as a click would. Without a window manager the
+    # first arrow key from xdotool's keyboard never reaches a program that
+    # has just started: an Up on the first entry, which moves nothing, goes
+    # first.
+    click_first_entry
+    xdotool key Up
+    local preview
+    preview=$(preview_text)
+    [[ $preview == $'C:\\From the command line\\One\nC:\\bad*name' ]] ||
+        fail "a click on the first entry previews \"$preview\", not the first list file"
+    click_first_entry
+    xdotool key Down
+    preview=$(preview_text)
+    [[ $preview == 'C:\From the command line\Two' ]] ||
+        fail "after Down the preview shows \"$preview\", not the second list file"
+
     click_control 120 5715 7800 405
     box=$(wait_box)
     # The box shows each CR of the summary as a line break, and copies it so.
