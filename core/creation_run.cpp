@@ -223,6 +223,14 @@ private:
         if (m_progress && m_progress->update)
             m_progress->update(m_counts);
     }
+    // Asks the caller whether to stop; once asked for, the stop stays.
+    bool stopAsked()
+    {
+        if (!m_userStop && m_progress && m_progress->stopRequested)
+            m_userStop = m_progress->stopRequested();
+        return m_userStop;
+    }
+    void sayStopped();
 
     Platform::WindowServices& m_services;
     ErrorTrap m_trap;
@@ -236,6 +244,7 @@ private:
     std::vector<qsizetype> m_pendingStarts;
     qsizetype m_pendingCount = 0;
     bool m_stop = false;
+    bool m_userStop = false; // the caller asked for a stop
 };
 
 RunResult CreationRun::run(const std::vector<QString>& entries, RunGuard& guard)
@@ -250,7 +259,8 @@ RunResult CreationRun::run(const std::vector<QString>& entries, RunGuard& guard)
                     [&] { m_services.messageBox(QStringLiteral("No files added.")); });
     } else {
         readLists(entries);
-        if (!m_trap.test(Step::TestStopped, yes, [&] { return m_stop; }))
+        m_counts.foldersToDo = qint64(m_pendingCount);
+        if (!m_trap.test(Step::TestStopped, yes, [&] { return m_stop; }) && !m_userStop)
             createFolders();
         // Not held while the last box is open.
         dropPending();
@@ -271,8 +281,9 @@ void CreationRun::readLists(const std::vector<QString>& entries)
         m_pending.reserve(list.size());
         m_pendingStarts.reserve(list.size());
     });
+    m_counts.listFilesToDo = qint64(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!readList(list[i], qsizetype(i)))
+        if (!readList(list[i], qsizetype(i)) || stopAsked())
             break;
     }
 }
@@ -286,9 +297,12 @@ bool CreationRun::readList(const QString& entry, qsizetype entryIndex)
     if (!m_trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
         m_result.listFiles.push_back(
             {path, m_trap.lastDescription(), m_trap.lastFailure(), entryIndex});
+        ++m_counts.listFilesDone;
+        tell();
         return true;
     }
     m_counts.linesRead += qint64(file.size());
+    ++m_counts.listFilesDone;
     tell();
 
     if (!m_trap.test(Step::TestFirstLine, yes, [&] { return passesFirstLineTest(file.at(0)); })) {
@@ -356,14 +370,14 @@ void CreationRun::dropPending()
 
 void CreationRun::createFolders()
 {
-    m_counts.foldersToDo = qint64(m_pendingCount);
     // The file system calls for different folders are in flight together;
     // what they found is taken in the order of the lines, and every step's
-    // failure is reported at that step's turn.
-    Platform::OrderedCalls<FolderOutcome>::run(
+    // failure is reported at that step's turn. A stop lets the calls under
+    // way finish and takes what they found.
+    Platform::OrderedCalls<FolderOutcome>::runUntil(
         m_pendingCount, [&](qsizetype i) { return handleFolder(pendingLine(i)); },
         [&](qsizetype i, FolderOutcome& o) { takeOutcome(i, o); },
-        [&](qsizetype i) { return parentLane(pendingLine(i)); });
+        [&](qsizetype i) { return parentLane(pendingLine(i)); }, [&] { return stopAsked(); });
     dropFoldersThatExist(m_result.folders);
 }
 
@@ -374,6 +388,8 @@ void CreationRun::takeOutcome(qsizetype i, FolderOutcome& o)
     const QString& folder = o.folder;
     if (m_trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
         return;
+    if (!o.failure && !folder.isEmpty())
+        ++m_result.foldersMade;
     // The creation itself stays silent; what it could not make is named at
     // the end, unless another line has made it since.
     m_trap.step(Step::MakeFolder, [&] {
@@ -393,6 +409,10 @@ void CreationRun::takeOutcome(qsizetype i, FolderOutcome& o)
 void CreationRun::finish()
 {
     m_result.end = RunResult::End::Stopped;
+    if (m_userStop && !m_stop) {
+        sayStopped();
+        return;
+    }
     if (!m_trap.test(Step::TestStoppedAtEnd, yes, [&] { return m_stop; })) {
         m_result.end = RunResult::End::Done;
         m_trap.step(Step::SayDone, [&] {
@@ -404,6 +424,20 @@ void CreationRun::finish()
                                          : Platform::WindowServices::Icon::None);
         });
     }
+}
+
+// The last box of a run the user stopped: how far it got, then what failed.
+void CreationRun::sayStopped()
+{
+    m_result.end = RunResult::End::StoppedByUser;
+    m_trap.step(Step::SayDone, [&] {
+        const bool failed = !m_result.folders.empty() || !m_result.listFiles.empty();
+        m_services.messageBox(stoppedRunSummary(m_result.foldersMade, m_counts.foldersToDo,
+                                                m_result.folders, m_result.listFiles),
+                              Platform::WindowServices::Buttons::Ok,
+                              failed ? Platform::WindowServices::Icon::Warning
+                                     : Platform::WindowServices::Icon::None);
+    });
 }
 
 } // namespace

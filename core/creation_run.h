@@ -15,20 +15,29 @@ struct RunCounts {
     qint64 linesRead = 0;
     qint64 foldersDone = 0; // folders looked at for creation, of foldersToDo
     qint64 foldersToDo = 0;
+    qint64 listFilesDone = 0; // list files read or found unreadable, of listFilesToDo
+    qint64 listFilesToDo = 0;
 };
 // Called after each list file read and after each folder; cheap calls only.
 struct RunProgress {
     std::function<void(const RunCounts&)> update;
+    // Asked between list files and between folders: true ends the run there,
+    // once the calls under way are in.
+    std::function<bool()> stopRequested = {};
 };
 
 // How a run ended, for callers that report it beyond the boxes.
 struct RunResult {
     enum class End {
-        NotRun,  // a run was in progress already
-        Done,    // it ended with "Done." (and its summary)
-        Stopped, // a list file failed the first-line test
+        NotRun,        // a run was in progress already
+        Done,          // it ended with "Done." (and its summary)
+        Stopped,       // a list file failed the first-line test
+        StoppedByUser, // ended early by RunProgress::stopRequested
     };
     End end = End::NotRun;
+    // Folders made for the list's lines; the parents made on the way to
+    // one are not counted.
+    qint64 foldersMade = 0;
     std::vector<RunFailure> folders;   // could not be created
     std::vector<RunFailure> listFiles; // could not be read
 };

@@ -1,5 +1,6 @@
 #include "core/run_summary.h"
 
+#include "core/grouped_number.h"
 #include "core/plain_cause.h"
 
 #include <QSet>
@@ -43,15 +44,30 @@ void appendSection(QString& text, const std::vector<RunFailure>& all, FailedItem
         text += QStringLiteral("\r... and %1 more.").arg(failures.size() - shown);
 }
 
+void appendSections(QString& text, const std::vector<RunFailure>& folders,
+                    const std::vector<RunFailure>& listFiles)
+{
+    appendSection(text, folders, FailedItem::Folder, "folder could not be created",
+                  "folders could not be created");
+    appendSection(text, listFiles, FailedItem::ListFile, "list file could not be read",
+                  "list files could not be read");
+}
+
 } // namespace
 
 QString runSummary(const std::vector<RunFailure>& folders, const std::vector<RunFailure>& listFiles)
 {
     QString text = QStringLiteral("Done.");
-    appendSection(text, folders, FailedItem::Folder, "folder could not be created",
-                  "folders could not be created");
-    appendSection(text, listFiles, FailedItem::ListFile, "list file could not be read",
-                  "list files could not be read");
+    appendSections(text, folders, listFiles);
+    return text;
+}
+
+QString stoppedRunSummary(qint64 made, qint64 toDo, const std::vector<RunFailure>& folders,
+                          const std::vector<RunFailure>& listFiles)
+{
+    QString text = QStringLiteral("Stopped.\r%1 of %2 folders were created.")
+                       .arg(groupedNumber(made), groupedNumber(toDo));
+    appendSections(text, folders, listFiles);
     return text;
 }
 

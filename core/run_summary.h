@@ -14,5 +14,9 @@ namespace Core {
 // each, in the boxes' line-break style.
 QString runSummary(const std::vector<RunFailure>& folders,
                    const std::vector<RunFailure>& listFiles);
+// The same for a run the user stopped: "Stopped." and how many of the list's
+// folders were made ("N of M folders were created.") in place of "Done.".
+QString stoppedRunSummary(qint64 made, qint64 toDo, const std::vector<RunFailure>& folders,
+                          const std::vector<RunFailure>& listFiles);
 
 } // namespace Core

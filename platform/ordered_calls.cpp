@@ -99,6 +99,9 @@ public:
     // once the calls have turned fast, stops taking new jobs, delivers those
     // taken and returns the first one left for the calling thread.
     qsizetype deliverAll();
+    // Once a stop is asked for after job i: lets the jobs under way finish,
+    // delivers those that ran and returns the end of the run.
+    qsizetype deliverStarted(qsizetype i);
 
 private:
     struct Slot {
@@ -302,6 +305,8 @@ qsizetype Stretch::deliverAll()
         if (slot.error)
             std::rethrow_exception(slot.error);
         m_jobs.deliver(i, size_t(i % m_window));
+        if (m_jobs.stopRequested())
+            return deliverStarted(i);
         progress.fastInARow = slot.fast ? progress.fastInARow + 1 : 0;
         if (admitNext(i, progress)) {
             progress.wokenAt = i + 1;
@@ -309,6 +314,24 @@ qsizetype Stretch::deliverAll()
         }
     }
     return progress.end;
+}
+
+qsizetype Stretch::deliverStarted(qsizetype i)
+{
+    stopAndJoin();
+    // Jobs start at most a window past the last one delivered, so each one
+    // after i that may have run still has its own slot.
+    const qsizetype end = std::min(m_count, i + m_window);
+    for (qsizetype j = i + 1; j < end; ++j) {
+        Slot& slot = m_slots[size_t(j % m_window)];
+        if (!slot.ready)
+            continue;
+        if (slot.error)
+            std::rethrow_exception(std::exchange(slot, Slot{}).error);
+        slot = Slot{};
+        m_jobs.deliver(j, size_t(j % m_window));
+    }
+    return m_count;
 }
 
 } // namespace
@@ -337,6 +360,8 @@ void run(qsizetype count, Jobs& jobs, int width)
                 jobs.call(i, 0);
             }
             jobs.deliver(i, 0);
+            if (jobs.stopRequested())
+                return;
         }
         if (i < count && !threadsRefused) {
             Stretch stretch(jobs, i, count, int(std::min<qsizetype>(width, count - i)), slow);

@@ -43,6 +43,8 @@ public:
     virtual void call(qsizetype i, size_t slot) = 0;
     // Delivers the result kept in `slot` as job i's and frees the slot.
     virtual void deliver(qsizetype i, size_t slot) = 0;
+    // Asked after each delivery, on the calling thread: true ends the run.
+    virtual bool stopRequested() const = 0;
 
 protected:
     ~Jobs() = default;
@@ -77,24 +79,33 @@ void run(qsizetype count, Jobs& jobs, int width);
 //   pool's".
 // - Where fewer threads can be started, the run goes on with those; where
 //   none, the jobs run one at a time on the calling thread.
+// - runUntil() asks stop() after each delivery. Once it says true, no new
+//   job starts; the jobs already started finish and their results are
+//   delivered, still in index order, and the others are skipped.
 template <typename Result> class OrderedCalls {
 public:
     using Job = std::function<Result(qsizetype)>;
     using Deliver = std::function<void(qsizetype, Result&)>;
     using Lane = std::function<std::uint64_t(qsizetype)>;
+    using Stop = std::function<bool()>;
 
     static void run(qsizetype count, const Job& job, const Deliver& deliver, const Lane& lane = {},
                     int width = callWidth())
     {
-        Typed jobs(job, deliver, lane);
+        runUntil(count, job, deliver, lane, {}, width);
+    }
+    static void runUntil(qsizetype count, const Job& job, const Deliver& deliver, const Lane& lane,
+                         const Stop& stop, int width = callWidth())
+    {
+        Typed jobs(job, deliver, lane, stop);
         OrderedCallsCore::run(count, jobs, width);
     }
 
 private:
     class Typed final : public OrderedCallsCore::Jobs {
     public:
-        Typed(const Job& job, const Deliver& deliver, const Lane& lane)
-            : m_job(job), m_deliver(deliver), m_lane(lane)
+        Typed(const Job& job, const Deliver& deliver, const Lane& lane, const Stop& stop)
+            : m_job(job), m_deliver(deliver), m_lane(lane), m_stop(stop)
         {
         }
         bool hasLanes() const override { return bool(m_lane); }
@@ -111,11 +122,13 @@ private:
             m_deliver(i, *kept);
             kept.reset();
         }
+        bool stopRequested() const override { return m_stop && m_stop(); }
 
     private:
         const Job& m_job;
         const Deliver& m_deliver;
         const Lane& m_lane;
+        const Stop& m_stop;
         std::vector<std::optional<Result>> m_results;
     };
 };

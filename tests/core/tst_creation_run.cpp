@@ -1,5 +1,6 @@
 #include "core/creation_run.h"
 #include "core/help_message.h"
+#include "platform/ordered_calls.h"
 #include "reliability/hostile_files.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
@@ -45,11 +46,14 @@ private slots:
     void failuresSayWhereTheyCameFrom();
     void busyRunIsIgnored();
     void startFromInsideARunIsIgnored();
+    void stopAfterFolders_data();
+    void stopAfterFolders();
+    void stopBetweenListFiles();
 
 private:
     // Writes a list file below C:\lists and gives its program-notation path.
     QString listFile(const QString& name, const QByteArray& content);
-    Core::RunResult run(const QStringList& entries);
+    Core::RunResult run(const QStringList& entries, const Core::RunProgress* progress = nullptr);
     // Every folder below C:\ (the lists and the current directory left
     // out, but not what was made inside it), as sorted relative paths.
     QStringList folderTree() const;
@@ -84,12 +88,12 @@ QString TestCreationRun::listFile(const QString& name, const QByteArray& content
     return "C:\\lists\\" + name;
 }
 
-Core::RunResult TestCreationRun::run(const QStringList& entries)
+Core::RunResult TestCreationRun::run(const QStringList& entries, const Core::RunProgress* progress)
 {
     const std::vector<QString> list(entries.begin(), entries.end());
     Core::RunGuard busy;
     Core::RunResult result =
-        Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
+        Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp, progress);
     m_leftBusy = m_leftBusy || busy.isBusy();
     return result;
 }
@@ -648,6 +652,111 @@ void TestCreationRun::startFromInsideARunIsIgnored()
     Core::runCreation(second, m_services, guard, ReportAt::kCreation, ReportAt::kHelp);
     QCOMPARE(folderTree(), (QStringList{"one", "one/a", "two"}));
     QVERIFY(!guard.isBusy());
+}
+
+void TestCreationRun::stopAfterFolders_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("stopAt"); // folders looked at when the stop is asked for; -1: never
+    QTest::newRow("one at a time, after 10") << 1 << 10;
+    QTest::newRow("one at a time, after the first") << 1 << 1;
+    QTest::newRow("64 in flight, after 10") << 64 << 10;
+    QTest::newRow("64 in flight, after 500") << 64 << 500;
+    QTest::newRow("one at a time, never") << 1 << -1;
+    QTest::newRow("64 in flight, never") << 64 << -1;
+}
+
+// Stop ends the run once the calls under way are in: the folders made stay,
+// every line before the stop has its folder, and the box says how many of
+// the list's folders this run made (not the ones that were there, nor
+// their parents) before the usual failure sections. A run never stopped
+// ends as it always has.
+void TestCreationRun::stopAfterFolders()
+{
+    QFETCH(int, width);
+    QFETCH(int, stopAt);
+    constexpr int lines = 3000;
+    const int oldWidth = Platform::callWidth();
+    const auto oldSlow = Platform::slowCall();
+    const auto restore = qScopeGuard([&] {
+        Platform::setCallWidth(oldWidth);
+        Platform::setSlowCall(oldSlow);
+    });
+    Platform::setCallWidth(width);
+    Platform::setSlowCall(std::chrono::nanoseconds(0)); // the threads come in at once
+    // Each line its own parent, so the calls do not wait for one another;
+    // line 3 was there already and line 5 cannot be made.
+    QByteArray content;
+    for (int i = 0; i < lines; ++i)
+        content += i == 4 ? QByteArray("C:\\a:b\r\n")
+                          : "C:\\d" + QByteArray::number(i).rightJustified(4, '0') + "\\e\r\n";
+    m_drive->makeFolder("d0002/e");
+    Core::RunCounts last;
+    Core::RunProgress progress{[&](const Core::RunCounts& c) { last = c; },
+                               [&] { return stopAt >= 0 && last.foldersDone >= stopAt; }};
+
+    const Core::RunResult result = run({listFile("list.txt", content)}, &progress);
+
+    QStringList made;
+    for (const QString& f : folderTree()) {
+        if (f.endsWith("/e"))
+            made << f;
+    }
+    const qint64 madeNow = made.size() - 1; // d0002\e was there
+    const QString failures = "\r\r1 folder could not be created:\rC:\\a:b (name not allowed: a:b)";
+    if (stopAt < 0) {
+        QCOMPARE(result.end, Core::RunResult::End::Done);
+        QCOMPARE(m_services.messageTexts(), QStringList{"Done." + failures});
+        QCOMPARE(madeNow, qint64(lines - 2));
+        QCOMPARE(result.foldersMade, madeNow);
+        return;
+    }
+    QCOMPARE(result.end, Core::RunResult::End::StoppedByUser);
+    QCOMPARE(result.foldersMade, madeNow);
+    if (width == 1) {
+        QCOMPARE(last.foldersDone, qint64(stopAt));
+        QCOMPARE(madeNow, qint64(stopAt - (stopAt > 2) - (stopAt > 4)));
+    } else {
+        QCOMPARE_GE(last.foldersDone, qint64(stopAt));
+        QCOMPARE_LT(last.foldersDone, qint64(lines));
+    }
+    // The lines up to the stop all have their folders, in their order.
+    for (int i = 0; i < stopAt; ++i) {
+        if (i != 4)
+            QCOMPARE(made.at(i < 4 ? i : i - 1),
+                     QStringLiteral("d%1/e").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    const QString summary = QStringLiteral("Stopped.\r%1 of 3,000 folders were created.")
+                                .arg(QLocale(QLocale::English).toString(madeNow)) +
+                            (stopAt > 4 ? failures : QString());
+    QCOMPARE(m_services.messageTexts(), QStringList{summary});
+    QCOMPARE(m_services.calls.back().icon, stopAt > 4 ? WS::Icon::Warning : WS::Icon::None);
+}
+
+// A stop while the list files are read: nothing is created, the files after
+// it are not read, and what failed before it is named.
+void TestCreationRun::stopBetweenListFiles()
+{
+    const QString missing = "C:\\lists\\missing.txt";
+    const QString first = listFile("first.txt", "C:\\one\r\nC:\\two\r\n");
+    const QString second = listFile("second.txt", "C:\\three\r\n");
+    Core::RunCounts last;
+    Core::RunProgress progress{[&](const Core::RunCounts& c) { last = c; },
+                               [&] { return last.listFilesDone >= 2; }};
+
+    const Core::RunResult result = run({missing, first, second}, &progress);
+
+    QCOMPARE(result.end, Core::RunResult::End::StoppedByUser);
+    QCOMPARE(last.listFilesDone, qint64(2));
+    QCOMPARE(last.listFilesToDo, qint64(3));
+    QCOMPARE(last.linesRead, qint64(2));
+    const QStringList boxes = m_services.messageTexts();
+    QCOMPARE(boxes.size(), 2); // the missing file's report, then the summary
+    QVERIFY(boxes[0].startsWith("File not found\r\n"));
+    QCOMPARE(boxes[1], "Stopped.\r0 of 2 folders were created.\r\r1 list file could not be "
+                       "read:\r" +
+                           missing + " (not found)");
+    QCOMPARE(folderTree(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCreationRun)

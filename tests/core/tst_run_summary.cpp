@@ -24,6 +24,8 @@ class TestRunSummary : public QObject {
 private slots:
     void text_data();
     void text();
+    void stopped_data();
+    void stopped();
     void eachNamedOnce();
     void words_data();
     void words();
@@ -61,6 +63,39 @@ void TestRunSummary::text()
     QFETCH(QString, expected);
     QCOMPARE(Core::runSummary(failures(folders, "C:\\f", "Path not found"),
                               failures(listFiles, "C:\\l", "File not found", ".txt")),
+             expected);
+}
+
+void TestRunSummary::stopped_data()
+{
+    QTest::addColumn<qint64>("made");
+    QTest::addColumn<qint64>("toDo");
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("listFiles");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing made") << qint64(0) << qint64(0) << 0 << 0
+                                  << "Stopped.\r0 of 0 folders were created.";
+    QTest::newRow("grouped") << qint64(12345) << qint64(100000) << 0 << 0
+                             << "Stopped.\r12,345 of 100,000 folders were created.";
+    QTest::newRow("millions") << qint64(999) << qint64(1234567) << 0 << 0
+                              << "Stopped.\r999 of 1,234,567 folders were created.";
+    QTest::newRow("with both sections")
+        << qint64(3) << qint64(1000) << 1 << 1
+        << "Stopped.\r3 of 1,000 folders were created.\r\r1 folder could not be created:\rC:\\f1 "
+           "(Path not found)\r\r1 list file could not be read:\rC:\\l1.txt (File not found)";
+}
+
+// A stopped run's box says how far it got in place of "Done.", then the
+// same sections.
+void TestRunSummary::stopped()
+{
+    QFETCH(qint64, made);
+    QFETCH(qint64, toDo);
+    QFETCH(int, folders);
+    QFETCH(int, listFiles);
+    QFETCH(QString, expected);
+    QCOMPARE(Core::stoppedRunSummary(made, toDo, failures(folders, "C:\\f", "Path not found"),
+                                     failures(listFiles, "C:\\l", "File not found", ".txt")),
              expected);
 }
 

@@ -66,6 +66,8 @@ private slots:
     void onlySlowCallsBringThreads();
     void lanesFarApartKeepMoving_data();
     void lanesFarApartKeepMoving();
+    void stopDeliversWhatStarted_data();
+    void stopDeliversWhatStarted();
 };
 
 void TstOrderedCalls::deliversInIndexOrder_data()
@@ -372,6 +374,67 @@ void TstOrderedCalls::lanesFarApartKeepMoving()
         [&](qsizetype i) { return std::uint64_t(i % spacing == 0 ? 0 : 1 + i % 5); }, width);
     QCOMPARE(expected, qsizetype(count));
     QCOMPARE_LE(threadCountSettled(before), before);
+}
+
+void TstOrderedCalls::stopDeliversWhatStarted_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("lanes");
+    QTest::addColumn<int>("stopAfter"); // the delivery after which stop says true
+    QTest::newRow("one at a time") << 1 << false << 100;
+    QTest::newRow("one at a time, first job") << 1 << false << 0;
+    QTest::newRow("8 threads") << 8 << false << 100;
+    QTest::newRow("8 threads, lanes") << 8 << true << 100;
+    QTest::newRow("64 threads, lanes") << 64 << true << 1000;
+}
+
+// A stop ends the run after the jobs under way: every job that ran is
+// delivered, in index order, and nothing past the window ever starts.
+void TstOrderedCalls::stopDeliversWhatStarted()
+{
+    QFETCH(int, width);
+    QFETCH(bool, lanes);
+    QFETCH(int, stopAfter);
+    constexpr qsizetype count = 20000;
+    const int before = threadCount();
+    std::mutex m;
+    std::set<qsizetype> started;
+    std::vector<qsizetype> delivered;
+    int stopAsked = 0;
+    OrderedCalls<qsizetype>::runUntil(
+        count,
+        [&](qsizetype i) {
+            {
+                std::lock_guard lock(m);
+                started.insert(i);
+            }
+            // Some calls are still under way when the stop comes.
+            std::this_thread::sleep_for(std::chrono::microseconds(i % 5 == 0 ? 300 : 10));
+            return i * 3;
+        },
+        [&](qsizetype i, qsizetype& r) {
+            QCOMPARE(r, i * 3);
+            delivered.push_back(i);
+        },
+        lanes ? OrderedCalls<qsizetype>::Lane([](qsizetype i) { return std::uint64_t(i % 13); })
+              : OrderedCalls<qsizetype>::Lane(),
+        [&] {
+            ++stopAsked;
+            return !delivered.empty() && delivered.back() >= stopAfter;
+        },
+        width);
+    QCOMPARE_LE(threadCountSettled(before), before);
+    // Asked once a delivery until it said yes, never after.
+    QCOMPARE(stopAsked, stopAfter + 1);
+    QVERIFY(std::is_sorted(delivered.begin(), delivered.end()));
+    QCOMPARE(std::set<qsizetype>(delivered.begin(), delivered.end()), started);
+    QCOMPARE(qsizetype(delivered.size()), qsizetype(started.size()));
+    for (qsizetype i = 0; i <= stopAfter; ++i)
+        QCOMPARE(delivered[size_t(i)], i);
+    if (width == 1)
+        QCOMPARE(qsizetype(delivered.size()), qsizetype(stopAfter + 1));
+    else
+        QCOMPARE_LT(delivered.back(), qsizetype(stopAfter + qMax(256, 16 * width)));
 }
 
 QTEST_GUILESS_MAIN(TstOrderedCalls)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/creation_run.h"
+#include "core/grouped_number.h"
+
+#include <QString>
+
+namespace Core {
+
+// The progress window's line for a creation run: the list files while they
+// are read, then the folders.
+QString runProgressText(const RunCounts& counts);
+
+// The progress window's line while folders are looked through for files.
+QString walkProgressText(qint64 folders, qint64 files);
+
+} // namespace Core
