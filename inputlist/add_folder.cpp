@@ -95,6 +95,23 @@ struct WalkContext {
     // Every folder the walk has reached: a link back into the tree, or a
     // second path to a folder, is neither listed nor entered again.
     QSet<Fs::FolderId>& seen;
+    const WalkProgress* progress = nullptr;
+    qint64 reached = 0;
+    bool stopped = false;
+
+    void tell()
+    {
+        ++reached;
+        if (progress && progress->update)
+            progress->update(reached, 0);
+    }
+    // Once asked for, the stop stays.
+    bool stopAsked()
+    {
+        if (!stopped && progress && progress->stopRequested)
+            stopped = progress->stopRequested();
+        return stopped;
+    }
 };
 
 // One level's set of folders and what the level learned about each of them;
@@ -127,6 +144,8 @@ void appendSubFolders(WalkContext& walk, const QString& folder,
 {
     for (const Fs::DirEntry& entry : entries) {
         walk.services.processEvents();
+        if (walk.stopAsked())
+            return;
         if (HasUnsafeCharacters(entry.name)) // "?" among them
             continue;
         if (entry.pseudoFileSystem) // never entered, nor its files added
@@ -137,6 +156,7 @@ void appendSubFolders(WalkContext& walk, const QString& folder,
             walk.seen.insert(entry.folder);
         }
         found.append(folder + entry.name + u'\\');
+        walk.tell();
     }
 }
 
@@ -151,7 +171,7 @@ QStringList listLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
     const QStringList listed = level.folders;
     level.states.assign(size_t(listed.size()), Known::Unknown);
     qsizetype removed = 0;
-    Platform::OrderedCalls<Listed>::run(
+    Platform::OrderedCalls<Listed>::runUntil(
         listed.size(), [&](qsizetype i) { return listLevelFolder(listed.at(i), listedAsFolders); },
         [&](qsizetype i, Listed& r) {
             const QString& folder = listed.at(i);
@@ -163,7 +183,8 @@ QStringList listLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
                 appendSubFolders(walk, folder, r.folders, found);
             else if (dropUnreachable(level, folder, *r.failure))
                 ++removed;
-        });
+        },
+        {}, [&] { return walk.stopAsked(); });
     return found;
 }
 
@@ -173,7 +194,7 @@ QStringList listLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
 std::vector<Known> walkDeeper(WalkContext& walk, Core::ErrorTrap& trap, QStringList& found)
 {
     std::vector<Known> foundStates;
-    if (walk.recurse && !found.isEmpty())
+    if (walk.recurse && !found.isEmpty() && !walk.stopAsked())
         trap.step(kStepDeeperPass, [&] { walkLevel(walk, {found, foundStates}, true); });
     if (foundStates.size() != size_t(found.size()))
         foundStates.assign(size_t(found.size()), Known::Unknown);
@@ -184,7 +205,7 @@ std::vector<Known> walkDeeper(WalkContext& walk, Core::ErrorTrap& trap, QStringL
 void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, const QStringList& found,
                const std::vector<Known>& foundStates)
 {
-    for (qsizetype i = 0; i < found.size(); ++i) {
+    for (qsizetype i = 0; i < found.size() && !walk.stopAsked(); ++i) {
         const QString& folder = found.at(i);
         const Known known = foundStates[size_t(i)];
         if (known == Known::NotFolder || (known == Known::Unknown && !Fs::isFolder(folder)))
@@ -223,7 +244,8 @@ void walkLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
 
 } // namespace
 
-void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services)
+bool GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
+                           const WalkProgress* progress)
 {
     // A starting folder on a pseudo file system is left out like one that
     // cannot be read.
@@ -237,8 +259,9 @@ void GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
             seen.insert(id);
     }
     std::vector<Known> states;
-    WalkContext walk{recurse, services, seen};
+    WalkContext walk{recurse, services, seen, progress, folderSet.size()};
     walkLevel(walk, {folderSet, states}, false);
+    return !walk.stopAsked();
 }
 
 namespace {

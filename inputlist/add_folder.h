@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -21,6 +22,14 @@ namespace AddFolder {
 // The system's path limit: the walk lists no folder whose path is this long
 // or longer, and the adding operations take no files from one.
 inline constexpr qsizetype kPathLimit = 260;
+
+// What a long walk tells while it goes, and how it is stopped.
+struct WalkProgress {
+    // Folders reached so far and files found so far.
+    std::function<void(qint64 folders, qint64 files)> update;
+    // Asked between folders: true ends the walk, which then adds nothing.
+    std::function<bool()> stopRequested = {};
+};
 
 // Lets the user choose one folder, starting at startFolder (empty or missing:
 // the dialog's usual place). The chosen folder without trailing backslash,
@@ -39,8 +48,10 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
 // neither entered nor kept, whatever link leads there, nor is a starting one
 // kept. Lets pending window events run between
 // folders; other failures show the error report and the walk goes on.
-void GetSubDirectories2016(QStringList& folderSet, bool recurse,
-                           Platform::WindowServices& services);
+// Tells `progress` of each folder reached; once it asks for a stop the walk
+// ends early, its set left incomplete, and false is returned.
+bool GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
+                           const WalkProgress* progress = nullptr);
 
 // The names (not paths) of the files in folder that match pattern ("*.txt",
 // "*.*"), in the order the folder lists them: hidden files included, folders

@@ -54,42 +54,55 @@ enum class FolderStep {
 // Whether a hidden file found in the tree is left out.
 using SkipHidden = std::function<bool(const QString& path)>;
 
+// The files of one folder of a tree's walk (`item` ends in a backslash)
+// whose names match the pattern; names starting with "~" and paths that are
+// not files are left out. Runs on a worker thread, so it only looks.
+struct FolderFiles {
+    QString folder; // without its trailing backslash
+    std::vector<Platform::Fs::DirEntry> files;
+};
+FolderFiles listFolderFiles(const QString& item, const QString& pattern)
+{
+    FolderFiles r;
+    if (item.size() >= AddFolder::kPathLimit)
+        return r;
+    r.folder = item.left(item.size() - 1);
+    for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(r.folder, pattern)) {
+        if (file.name.startsWith(u'~'))
+            continue;
+        if (!file.knownRegularFile && !Platform::Fs::isRegularFile(r.folder + u'\\' + file.name))
+            continue;
+        r.files.push_back(std::move(file));
+    }
+    return r;
+}
+
 // Every file of the folder's tree whose name matches the pattern, in walk
-// order and listing order; names starting with "~", paths that are not files
-// and the hidden files skipHidden names are left out. A drive root keeps its
-// backslash, so its items start doubled (C:\\\\sub\\); the appended paths are
-// collapsed. The files are listed once the walk is over: window events run
-// during the walk, and what they change is seen as it is afterwards.
-void appendTreeFiles(const QString& folder, const QString& pattern, Model& list,
-                     WindowServices& services, const SkipHidden& skipHidden)
+// order and listing order, but the hidden files skipHidden names. A drive
+// root keeps its backslash, so its items start doubled (C:\\\\sub\\); the paths
+// are collapsed. The files are listed once the walk is over: window events
+// run during the walk, and what they change is seen as it is afterwards.
+// None when `progress` asked for a stop.
+std::optional<std::vector<QString>> treeFiles(const QString& folder, const QString& pattern,
+                                              WindowServices& services,
+                                              const SkipHidden& skipHidden,
+                                              const AddFolder::WalkProgress* progress)
 {
     QStringList folderSet{folder + u'\\'};
-    AddFolder::GetSubDirectories2016(folderSet, true, services);
+    if (!AddFolder::GetSubDirectories2016(folderSet, true, services, progress))
+        return std::nullopt;
+    bool stopped = false;
+    const auto stopAsked = [&] {
+        if (!stopped && progress && progress->stopRequested)
+            stopped = progress->stopRequested();
+        return stopped;
+    };
+    qint64 files = 0;
+    std::vector<QString> found;
     // The folders are listed concurrently (on a share each listing is a
     // round trip) and their files taken in walk order.
-    struct FolderFiles {
-        QString folder; // without its trailing backslash
-        std::vector<Platform::Fs::DirEntry> files;
-    };
-    std::vector<QString> found;
-    Platform::OrderedCalls<FolderFiles>::run(
-        folderSet.size(),
-        [&](qsizetype i) {
-            const QString& item = folderSet.at(i);
-            FolderFiles r;
-            if (item.size() >= AddFolder::kPathLimit)
-                return r;
-            r.folder = item.left(item.size() - 1);
-            for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(r.folder, pattern)) {
-                if (file.name.startsWith(u'~'))
-                    continue;
-                if (!file.knownRegularFile &&
-                    !Platform::Fs::isRegularFile(r.folder + u'\\' + file.name))
-                    continue;
-                r.files.push_back(std::move(file));
-            }
-            return r;
-        },
+    Platform::OrderedCalls<FolderFiles>::runUntil(
+        folderSet.size(), [&](qsizetype i) { return listFolderFiles(folderSet.at(i), pattern); },
         [&](qsizetype, FolderFiles& r) {
             for (const Platform::Fs::DirEntry& file : r.files) {
                 const QString path = r.folder + u'\\' + file.name;
@@ -98,8 +111,14 @@ void appendTreeFiles(const QString& folder, const QString& pattern, Model& list,
                     continue;
                 found.push_back(Main::CollapseBackslashes(path));
             }
-        });
-    list.append(found);
+            files += qint64(r.files.size());
+            if (progress && progress->update)
+                progress->update(folderSet.size(), files);
+        },
+        {}, stopAsked);
+    if (stopped)
+        return std::nullopt;
+    return found;
 }
 
 } // namespace
@@ -149,7 +168,8 @@ void addFilesByDialog(Model& list, WindowServices& services, QWidget* owner,
 }
 
 void addAllInFolder(Model& list, WindowServices& services, QWidget* owner,
-                    const std::function<void(bool)>& setBusy, const QString& location)
+                    const std::function<void(bool)>& setBusy, const QString& location,
+                    const AddFolder::WalkProgress* progress)
 {
     using Step = FolderStep;
     Core::ErrorTrap trap(services, location);
@@ -182,23 +202,28 @@ void addAllInFolder(Model& list, WindowServices& services, QWidget* owner,
         Platform::SaveSetting(Platform::environment().user(), kApp, kSection,
                               QStringLiteral("LastFolder"), folder);
     });
-    addFolderTree(folder, extension, list, services, trap, setBusy);
+    addFolderTree(folder, extension, list, services, trap, setBusy, progress);
 }
 
 void addFolderTree(const QString& folder, const QString& extension, Model& list,
                    WindowServices& services, Core::ErrorTrap& trap,
-                   const std::function<void(bool)>& setBusy)
+                   const std::function<void(bool)>& setBusy,
+                   const AddFolder::WalkProgress* progress)
 {
     using Step = FolderStep;
     trap.step(Step::ShowBusy, [&] { setBusy(true); });
     trap.step(Step::AddTreeFiles, [&] {
         // A hidden file whose attributes cannot be read is reported and kept.
-        appendTreeFiles(folder, QLatin1String("*.") + extension, list, services,
-                        [&](const QString& path) {
-                            return trap.test(Step::TestHiddenFile, Core::Failure::CountsAsNo, [&] {
-                                return Platform::Fs::attributes(path) == kSkippedAttributes;
-                            });
-                        });
+        const auto found = treeFiles(
+            folder, QLatin1String("*.") + extension, services,
+            [&](const QString& path) {
+                return trap.test(Step::TestHiddenFile, Core::Failure::CountsAsNo, [&] {
+                    return Platform::Fs::attributes(path) == kSkippedAttributes;
+                });
+            },
+            progress);
+        if (found)
+            list.append(*found);
     });
     trap.step(Step::ClearBusy, [&] { setBusy(false); });
 }
@@ -223,7 +248,8 @@ QStringList droppedPaths(const QMimeData* data)
     return paths;
 }
 
-void addDropped(const QStringList& paths, Model& list, WindowServices& services)
+void addDropped(const QStringList& paths, Model& list, WindowServices& services,
+                const AddFolder::WalkProgress* progress)
 {
     // A file that vanished between drag and drop, or while the tree is
     // walked, is left out.
@@ -231,16 +257,22 @@ void addDropped(const QStringList& paths, Model& list, WindowServices& services)
         const std::optional<int> attributes = Platform::Fs::probeAttributes(path);
         return !attributes || *attributes == kSkippedAttributes;
     };
+    // Appended together at the end, so that a stop leaves the list as it was.
+    std::vector<QString> added;
     for (const QString& p : paths) {
         const std::optional<int> attributes = Platform::Fs::probeAttributes(p);
         if (!attributes)
             continue;
         if (!(*attributes & Platform::Fs::Attr::Directory)) {
-            list.append(p);
+            added.push_back(p);
             continue;
         }
-        appendTreeFiles(p, QStringLiteral("*.*"), list, services, skipHidden);
+        const auto found = treeFiles(p, QStringLiteral("*.*"), services, skipHidden, progress);
+        if (!found)
+            return;
+        added.insert(added.end(), found->begin(), found->end());
     }
+    list.append(added);
 }
 
 } // namespace InputList

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inputlist/add_folder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,23 +30,28 @@ void addFilesByDialog(Model& list, Platform::WindowServices& services, QWidget* 
 
 // "Add All Text File(s) In Folder": asks for an extension and a folder,
 // remembers both, and appends every matching file of the folder's tree.
-// setBusy shows and clears the busy mark (the hourglass).
+// setBusy shows and clears the busy mark (the hourglass). A stop asked for
+// through `progress` appends nothing.
 void addAllInFolder(Model& list, Platform::WindowServices& services, QWidget* owner,
-                    const std::function<void(bool)>& setBusy, const QString& location);
+                    const std::function<void(bool)>& setBusy, const QString& location,
+                    const AddFolder::WalkProgress* progress = nullptr);
 // Its work once the folder is chosen: the busy mark on, every file of the
 // folder's tree matching "*." + extension appended, the busy mark off. The
 // steps report through trap, the operation's own.
 void addFolderTree(const QString& folder, const QString& extension, Model& list,
                    Platform::WindowServices& services, Core::ErrorTrap& trap,
-                   const std::function<void(bool)>& setBusy);
+                   const std::function<void(bool)>& setBusy,
+                   const AddFolder::WalkProgress* progress = nullptr);
 
 // True when the drag carries at least one local file or folder.
 bool carriesFiles(const QMimeData* data);
 // The program-notation paths of the local files a drag carries, in order.
 QStringList droppedPaths(const QMimeData* data);
 // Appends dropped files as given, and for each dropped folder every file of
-// its tree. Throws nothing but std::bad_alloc: what cannot be looked at or
+// its tree, all at once at the end; nothing when a stop is asked for through
+// `progress`. Throws nothing but std::bad_alloc: what cannot be looked at or
 // listed is left out.
-void addDropped(const QStringList& paths, Model& list, Platform::WindowServices& services);
+void addDropped(const QStringList& paths, Model& list, Platform::WindowServices& services,
+                const AddFolder::WalkProgress* progress = nullptr);
 
 } // namespace InputList

@@ -5,6 +5,7 @@
 #include "core/error_trap.h"
 #include "core/help_message.h"
 #include "core/product.h"
+#include "core/progress_text.h"
 #include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
@@ -20,6 +21,7 @@
 #include "platform/window_services.h"
 #include "shell/app_icon.h"
 #include "shell/application_title.h"
+#include "shell/progress_services.h"
 #include "shell/sample_files.h"
 #include "shell/window_look.h"
 
@@ -182,6 +184,7 @@ void Form1::buildListView()
     // The column is added by the start-up.
     m_listView->setHeaderHidden(true);
     m_listView->setBusyQuery([this] { return isBusyMarked(); });
+    m_listView->setWalkRunner([this](const ListView1::WalkWork& work) { walkWithProgress(work); });
     connect(m_listView, &ListView1::pointerMoved, this, &Form1::pointerReset);
 }
 
@@ -477,16 +480,41 @@ void Form1::PushButton2_Click()
     // Every folder the run makes is recorded as it goes, so that it can be
     // undone. (A click while a run goes on records nothing: that run does.)
     const Platform::RunJournal journal(Platform::environment().user());
+    // A long run shows its progress and can be stopped; its boxes close that
+    // window first.
+    Shell::ProgressWindow progress(this, QStringLiteral("Creating Folders"), m_services,
+                                   m_progressTiming);
+    Shell::ProgressServices services(m_services, progress);
+    const Core::RunProgress hook{
+        [&](const Core::RunCounts& c) { progress.tick([&] { return Core::runProgressText(c); }); },
+        [&] { return progress.stopRequested(); }};
     // The run shows the help message as this window's "Help" button does.
-    Core::runCreation(m_list->entries(), m_services, m_run, at("PushButton2_Click"),
-                      at("PushButton1_Click"));
+    Core::runCreation(m_list->entries(), services, m_run, at("PushButton2_Click"),
+                      at("PushButton1_Click"), &hook);
 }
 
 void Form1::PushButton3_Click()
 {
-    InputList::addAllInFolder(
-        *m_list, m_services, this, [this](bool busy) { setBusyMark(busy); },
-        at("PushButton3_Click"));
+    walkWithProgress(
+        [this](const AddFolder::WalkProgress* progress, Platform::WindowServices& services) {
+            InputList::addAllInFolder(
+                *m_list, services, this, [this](bool busy) { setBusyMark(busy); },
+                at("PushButton3_Click"), progress);
+        });
+}
+
+void Form1::walkWithProgress(
+    const std::function<void(const AddFolder::WalkProgress*, Platform::WindowServices&)>& work)
+{
+    Shell::ProgressWindow progress(this, QStringLiteral("Adding Files"), m_services,
+                                   m_progressTiming);
+    Shell::ProgressServices services(m_services, progress);
+    const AddFolder::WalkProgress hook{
+        [&](qint64 folders, qint64 files) {
+            progress.tick([&] { return Core::walkProgressText(folders, files); });
+        },
+        [&] { return progress.stopRequested(); }};
+    work(&hook, services);
 }
 
 void Form1::PushButton4_Click()

@@ -2,6 +2,7 @@
 
 #include "core/creation_run.h"
 #include "platform/ui/skin_engine.h"
+#include "shell/progress_window.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -10,6 +11,9 @@
 #include <functional>
 #include <memory>
 
+namespace AddFolder {
+struct WalkProgress;
+}
 namespace InputList {
 class Model;
 }
@@ -43,6 +47,9 @@ public:
     // The skin engine the start-up loads the skin with; a plain one unless
     // replaced before Form_Load.
     void setSkinEngine(std::unique_ptr<Platform::SkinEngine> engine);
+    // When the progress window of a run or a folder walk opens and how often
+    // it is brought up to date.
+    void setProgressTiming(const Shell::ProgressTiming& timing) { m_progressTiming = timing; }
 
     // The start-up sequence, run once before the window is first shown.
     void Form_Load();
@@ -103,6 +110,9 @@ private:
     // backslash; "" when the host folder cannot be expressed.
     QString programPath() const;
     void showPointer();
+    // Runs a folder walk with the "Adding Files" progress window.
+    void walkWithProgress(
+        const std::function<void(const AddFolder::WalkProgress*, Platform::WindowServices&)>& work);
 
     Platform::WindowServices& m_services;
     DrawSource m_draw;
@@ -123,4 +133,5 @@ private:
     bool m_placed = false;
     // Keeps a second "Start Creating Folders" from starting while one runs.
     Core::RunGuard m_run;
+    Shell::ProgressTiming m_progressTiming;
 };

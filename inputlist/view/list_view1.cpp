@@ -71,7 +71,14 @@ bool ListView1::ListView1_OLEDragOver(const QMimeData* data) const
 
 void ListView1::ListView1_OLEDragDrop(const QStringList& paths)
 {
-    InputList::addDropped(paths, *m_list, m_services);
+    const WalkWork work = [&](const AddFolder::WalkProgress* progress,
+                              Platform::WindowServices& services) {
+        InputList::addDropped(paths, *m_list, services, progress);
+    };
+    if (m_walkRunner)
+        m_walkRunner(work);
+    else
+        work(nullptr, m_services);
 }
 
 void ListView1::dragEnterEvent(QDragEnterEvent* event)

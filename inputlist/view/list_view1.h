@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputlist/add_folder.h"
 #include "inputlist/view/list_menu.h"
 
 #include <QMenu>
@@ -30,6 +31,16 @@ public:
 
     // Asked before removal and clearing: the window shows the busy mark.
     void setBusyQuery(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
+
+    // A folder walk's work, given its progress hooks and the services its
+    // boxes go through.
+    using WalkWork = std::function<void(const AddFolder::WalkProgress*, Platform::WindowServices&)>;
+    // How the window runs a drop's walk (with a progress window); by default
+    // it runs without progress.
+    void setWalkRunner(std::function<void(const WalkWork&)> runner)
+    {
+        m_walkRunner = std::move(runner);
+    }
 
     // "Clear List": empties the list unless the window is busy. The preview
     // keeps its text.
@@ -95,6 +106,7 @@ protected:
     InputList::Model* m_list;
     Platform::WindowServices& m_services;
     std::function<bool()> m_isBusy;
+    std::function<void(const WalkWork&)> m_walkRunner;
 
 private:
     void removeSelected();

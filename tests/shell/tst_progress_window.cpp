@@ -1,0 +1,237 @@
+#include "inputlist/input_list.h"
+#include "inputlist/view/list_view1.h"
+#include "platform/ordered_calls.h"
+#include "platform/window_services.h"
+#include "shell/form1.h"
+#include "shell/progress_window.h"
+#include "support/list_entries.h"
+#include "support/scripted_window_services.h"
+#include "support/test_drive.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QtTest>
+
+using Platform::ScriptedWindowServices;
+using Shell::ProgressWindow;
+
+namespace {
+
+struct Window {
+    TestDrive drive;
+    ScriptedWindowServices services;
+    Form1 form{services, [] { return 50; }, [] {}};
+    Window() { form.setProgramFolder(drive.makeFolder("prog")); }
+
+    // A list file naming `count` new folders, added to the list.
+    void addList(const QString& name, int count)
+    {
+        QByteArray content;
+        for (int i = 0; i < count; ++i)
+            content += "C:\\" + name.toUtf8() + "\\f" + QByteArray::number(i) + "\r\n";
+        drive.writeFile("lists/" + name + ".txt", content);
+        form.inputList()->append("C:\\lists\\" + name + ".txt");
+    }
+    ProgressWindow* progress() const { return form.findChild<ProgressWindow*>(); }
+    bool progressVisible() const { return progress() && progress()->isVisible(); }
+};
+
+// The progress window at once and at every step, so the tests see each line.
+Shell::ProgressTiming everyStep()
+{
+    Shell::ProgressTiming timing;
+    timing.showAfter = std::chrono::milliseconds(0);
+    timing.refresh = std::chrono::milliseconds(0);
+    return timing;
+}
+
+} // namespace
+
+class TstProgressWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
+    // One call at a time, so a stop after a folder makes exactly that many.
+    void init() { Platform::setCallWidth(1); }
+    void cleanup() { Platform::setCallWidth(m_width); }
+    void longRunShowsItsProgress();
+    void stop_data();
+    void stop();
+    void shortRunShowsNoWindow();
+    void walk_data();
+    void walk();
+
+private:
+    const int m_width = Platform::callWidth();
+};
+
+void TstProgressWindow::longRunShowsItsProgress()
+{
+    Window w;
+    w.addList("a", 3);
+    w.addList("b", 2);
+    w.form.setProgressTiming(everyStep());
+    QStringList lines;
+    QString title;
+    bool modal = false;
+    w.services.onProcessEvents = [&] {
+        QVERIFY(w.progressVisible());
+        ProgressWindow* p = w.progress();
+        if (lines.isEmpty() || lines.last() != p->line()->text())
+            lines << p->line()->text();
+        title = p->windowTitle();
+        modal = p->windowModality() == Qt::WindowModal && p->parentWidget() == &w.form;
+    };
+    bool shownAtTheEnd = true;
+    w.services.onMessageBox = [&](const ScriptedWindowServices::Call&) {
+        shownAtTheEnd = w.progressVisible();
+    };
+
+    w.form.PushButton2_Click();
+
+    QCOMPARE(title, QStringLiteral("Creating Folders"));
+    QVERIFY(modal);
+    QCOMPARE(lines, (QStringList{"Reading list files: 1 of 2", "Reading list files: 2 of 2",
+                                 "Creating folders: 1 of 5", "Creating folders: 2 of 5",
+                                 "Creating folders: 3 of 5", "Creating folders: 4 of 5",
+                                 "Creating folders: 5 of 5"}));
+    QVERIFY(!shownAtTheEnd);
+    // The box keeps the program's title; the run's result is today's.
+    QCOMPARE(w.services.messageTexts(), QStringList{"Done."});
+    QCOMPARE(w.services.calls.back().shownTitle, QStringLiteral("Brimwell"));
+    QVERIFY(w.drive.isFolder("a/f2") && w.drive.isFolder("b/f1"));
+}
+
+void TstProgressWindow::stop_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// Stop (or Escape) ends the run after the folder in hand: what was made
+// stays and the last box says how far it got.
+void TstProgressWindow::stop()
+{
+    QFETCH(bool, escape);
+    Window w;
+    w.addList("a", 50);
+    w.form.setProgressTiming(everyStep());
+    w.services.onProcessEvents = [&] {
+        ProgressWindow* p = w.progress();
+        if (p->line()->text() != QLatin1String("Creating folders: 10 of 50"))
+            return;
+        if (escape)
+            QTest::keyClick(p, Qt::Key_Escape);
+        else
+            QTest::mouseClick(p->stopButton(), Qt::LeftButton);
+    };
+
+    w.form.PushButton2_Click();
+
+    QCOMPARE(w.services.messageTexts(), QStringList{"Stopped.\r10 of 50 folders were created."});
+    QVERIFY(w.drive.isFolder("a/f9"));
+    QVERIFY(!w.drive.exists("a/f10"));
+    // The next run starts afresh and makes the rest.
+    w.services.clear();
+    w.services.onProcessEvents = nullptr;
+    w.form.PushButton2_Click();
+    QCOMPARE(w.services.messageTexts(), QStringList{"Done."});
+    QVERIFY(w.drive.isFolder("a/f49"));
+}
+
+// Before half a second has passed nothing opens and no window event runs:
+// the run shows exactly the boxes it always has.
+void TstProgressWindow::shortRunShowsNoWindow()
+{
+    Window w;
+    w.addList("a", 20);
+    w.form.inputList()->append("C:\\lists\\missing.txt");
+    Shell::ProgressTiming timing;
+    qint64 now = 0;
+    timing.clock = [&] { return now += 20; }; // 0.4 s by the last folder
+    w.form.setProgressTiming(timing);
+    bool seen = false;
+    w.services.onMessageBox = [&](const ScriptedWindowServices::Call&) {
+        seen = seen || w.progressVisible();
+    };
+
+    w.form.PushButton2_Click();
+
+    QVERIFY(!seen);
+    QCOMPARE(w.services.processEventsCount, 0);
+    const QStringList boxes = w.services.messageTexts();
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY(boxes[0].startsWith("File not found\r\n"));
+    QCOMPARE(boxes[1],
+             "Done.\r\r1 list file could not be read:\rC:\\lists\\missing.txt (not found)");
+}
+
+void TstProgressWindow::walk_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("stopAt"); // the line at which Stop is pressed; "": never
+    QTest::newRow("Add All, to the end") << false << "";
+    QTest::newRow("Add All, stopped in the walk") << false << "3 folders, 0 files";
+    QTest::newRow("Add All, stopped in the listing") << false << "6 folders, 2 files";
+    QTest::newRow("drop, to the end") << true << "";
+    QTest::newRow("drop, stopped in the walk") << true << "4 folders, 0 files";
+    QTest::newRow("drop, stopped in the listing") << true << "6 folders, 4 files";
+}
+
+// "Add All Text File(s) In Folder" and a drop of a folder look through the
+// tree in the "Adding Files" window; Stop there leaves the list as it was.
+void TstProgressWindow::walk()
+{
+    QFETCH(bool, drop);
+    QFETCH(QString, stopAt);
+    Window w;
+    for (int i = 1; i <= 5; ++i)
+        w.drive.writeFile(QStringLiteral("f/s%1/a.txt").arg(i), "C:\\a");
+    w.drive.writeFile("one.txt", "C:\\b");
+    InputList::Model& list = *w.form.inputList();
+    list.append("C:\\kept.txt");
+    w.form.setProgressTiming(everyStep());
+    QStringList lines;
+    QString title;
+    w.services.onProcessEvents = [&] {
+        if (!w.progressVisible())
+            return;
+        ProgressWindow* p = w.progress();
+        title = p->windowTitle();
+        if (lines.isEmpty() || lines.last() != p->line()->text())
+            lines << p->line()->text();
+        if (!stopAt.isEmpty() && lines.last().endsWith(stopAt))
+            QTest::mouseClick(p->stopButton(), Qt::LeftButton);
+    };
+
+    if (drop) {
+        w.form.listView()->ListView1_OLEDragDrop({"C:\\one.txt", "C:\\f"});
+    } else {
+        w.services.inputs.push_back("txt");
+        w.services.folders.push_back("C:\\f");
+        w.form.PushButton3_Click();
+    }
+
+    QCOMPARE(title, QStringLiteral("Adding Files"));
+    QVERIFY(!w.progressVisible());
+    QCOMPARE(w.form.pointer(), Form1::Pointer::Default);
+    QCOMPARE(w.services.messageTexts(), QStringList());
+    QStringList expected{"C:\\kept.txt"};
+    if (stopAt.isEmpty()) {
+        QCOMPARE(lines.first(), QStringLiteral("Looking through folders: 2 folders, 0 files"));
+        QCOMPARE(lines.last(), QStringLiteral("Looking through folders: 6 folders, 5 files"));
+        if (drop)
+            expected << "C:\\one.txt";
+        for (int i = 1; i <= 5; ++i)
+            expected << QStringLiteral("C:\\f\\s%1\\a.txt").arg(i);
+    } else {
+        QVERIFY2(lines.last().endsWith(stopAt), qPrintable(lines.join(" | ")));
+    }
+    QCOMPARE(listEntries(list), expected);
+}
+
+QTEST_MAIN(TstProgressWindow)
+#include "tst_progress_window.moc"
