@@ -8,6 +8,7 @@
 
 #include "core/creation_run.h"
 #include "core/error_trap.h"
+#include "core/progress_text.h"
 #include "core/rftsfso.h"
 #include "core/undo_last_run.h"
 #include "inputlist/adding.h"
@@ -19,6 +20,8 @@
 #include "platform/run_journal.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
+#include "shell/progress_services.h"
+#include "shell/progress_window.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 
@@ -229,10 +232,35 @@ int genTree(const QString& root, int tops, int subs, int leaves, int files)
 
 // ---- timed operations ---------------------------------------------------
 
+// What the timed run carries beside the run itself.
+enum class RunExtras {
+    None,
+    Journal,  // the journal that lets the run be undone
+    Progress, // the progress window's hook, its window open after 0.5 s
+};
+
+// The run with the hooks "Start Creating Folders" gives it: the progress
+// window's line at most every 40 ms, window events run then, and Stop asked
+// after every folder. The window opens at once, not after half a second, so
+// that its drawing is timed too.
+void runWithProgress(const std::vector<QString>& entries,
+                     Platform::ScriptedWindowServices& services, Core::RunGuard& guard)
+{
+    services.onProcessEvents = [] { QCoreApplication::processEvents(); };
+    Shell::ProgressTiming timing;
+    timing.showAfter = std::chrono::milliseconds(0);
+    Shell::ProgressWindow progress(nullptr, QStringLiteral("Creating Folders"), services, timing);
+    Shell::ProgressServices boxes(services, progress);
+    const Core::RunProgress hook{
+        [&](const Core::RunCounts& c) { progress.tick([&] { return Core::runProgressText(c); }); },
+        [&] { return progress.stopRequested(); }};
+    Core::runCreation(entries, boxes, guard, ReportAt::kCreation, ReportAt::kHelp, &hook);
+}
+
 // The creation run over every list file of the folder, as "Start Creating
-// Folders" runs it, with its journal or (to measure what the journal costs)
-// without. Any box but "Done." means the data or the run is wrong.
-int timeCreate(const QString& listFolder, bool journaled)
+// Folders" runs it, with its journal or its progress hook or (to measure what
+// they cost) without. Any box but "Done." means the data or the run is wrong.
+int timeCreate(const QString& listFolder, RunExtras extras)
 {
     std::vector<QString> entries;
     const QStringList names =
@@ -248,9 +276,12 @@ int timeCreate(const QString& listFolder, bool journaled)
     const auto start = Clock::now();
     {
         std::optional<Platform::RunJournal> journal;
-        if (journaled)
+        if (extras == RunExtras::Journal)
             journal.emplace(Platform::environment().user());
-        Core::runCreation(entries, services, guard, ReportAt::kCreation, ReportAt::kHelp);
+        if (extras == RunExtras::Progress)
+            runWithProgress(entries, services, guard);
+        else
+            Core::runCreation(entries, services, guard, ReportAt::kCreation, ReportAt::kHelp);
         if (journal && !journal->problem().isEmpty())
             fail(QStringLiteral("the journal failed: %1").arg(journal->problem()));
     }
@@ -480,7 +511,7 @@ int usage()
         "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
         "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
         "       gen-hold LISTDIR LINES | hold LISTDIR |\n"
-        "       create-journaled LISTDIR | undo |\n"
+        "       create-journaled LISTDIR | create-progress LISTDIR | undo |\n"
         "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT |\n"
         "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
     return 2;
@@ -519,13 +550,15 @@ int main(int argc, char** argv)
         return genTree(args[0], args[1].toInt(), args[2].toInt(), args[3].toInt(),
                        args.size() == 5 ? args[4].toInt() : 5);
     if (command == "create" && args.size() == 1)
-        return timeCreate(args[0], false);
+        return timeCreate(args[0], RunExtras::None);
     if (command == "gen-hold" && args.size() == 2)
         return genHold(args[0], args[1].toInt());
     if (command == "hold" && args.size() == 1)
         return holdMemory(args[0]);
     if (command == "create-journaled" && args.size() == 1)
-        return timeCreate(args[0], true);
+        return timeCreate(args[0], RunExtras::Journal);
+    if (command == "create-progress" && args.size() == 1)
+        return timeCreate(args[0], RunExtras::Progress);
     if (command == "undo" && args.empty())
         return timeUndo();
     if (command == "read" && args.size() == 1)

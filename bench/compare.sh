@@ -231,6 +231,14 @@ echo "the 100,000-folder run with its journal and without ..." >&2
 time_pair "$runs" clear_made ours_create_journaled ours_create
 report "100,000 new folders, journaled vs not" 1.03 "${ours[@]}" "${theirs[@]}"
 
+# The run as the window runs it: its progress hook after every folder, and
+# the progress window drawn and window events run every 40 ms (open at once
+# here, not after half a second, which this run barely lasts).
+ours_create_progress() { "$bench" create-progress "$tmp/lists"; }
+echo "the 100,000-folder run with its progress window and without ..." >&2
+time_pair "$runs" clear_made ours_create_progress ours_create
+report "100,000 new folders, progress window vs none" 1.03 "${ours[@]}" "${theirs[@]}"
+
 # Both sides take away the same folders: those a journaled run just made.
 made_by_journaled_run() {
   clear_made

@@ -19,6 +19,9 @@ namespace Shell {
 struct ProgressTiming {
     std::chrono::milliseconds showAfter{500};
     std::chrono::milliseconds refresh{40};
+    // The clock is read once in this many reports: a run reports every
+    // folder, some hundred thousand a second on a local disk.
+    int reportsPerClockRead = 32;
     // Milliseconds since any fixed start; the monotonic clock when empty.
     std::function<qint64()> clock;
 };
@@ -40,6 +43,9 @@ public:
     // and lets window events run while it is open.
     template <typename Text> void tick(const Text& text)
     {
+        if (++m_reports < m_timing.reportsPerClockRead)
+            return;
+        m_reports = 0;
         if (due())
             refresh(text());
     }
@@ -65,6 +71,7 @@ private:
     Platform::WindowServices& m_services;
     ProgressTiming m_timing;
     QElapsedTimer m_started;
+    int m_reports = 0;
     qint64 m_origin = -1; // the first report's time
     qint64 m_nextTick = 0;
     bool m_stopRequested = false;

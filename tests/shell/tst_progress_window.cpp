@@ -43,6 +43,7 @@ Shell::ProgressTiming everyStep()
     Shell::ProgressTiming timing;
     timing.showAfter = std::chrono::milliseconds(0);
     timing.refresh = std::chrono::milliseconds(0);
+    timing.reportsPerClockRead = 1;
     return timing;
 }
 
@@ -151,6 +152,7 @@ void TstProgressWindow::shortRunShowsNoWindow()
     w.form.inputList()->append("C:\\lists\\missing.txt");
     Shell::ProgressTiming timing;
     qint64 now = 0;
+    timing.reportsPerClockRead = 1;
     timing.clock = [&] { return now += 20; }; // 0.4 s by the last folder
     w.form.setProgressTiming(timing);
     bool seen = false;
