@@ -7,6 +7,8 @@
 # Then start it again with two list files on its command line, one of which
 # names a folder that cannot be made, preview the first with a click and the
 # second with the Down key, run them and read the summary.
+# Then start it with a list of 300,000 folders, stop that run with Escape in
+# its progress window and read how far it got.
 # Then look at the folders made, and make sure nothing was made elsewhere.
 #
 # Usage: samples_e2e.sh <build folder> [cpack command] [scratch base folder]
@@ -51,6 +53,18 @@ drive() {
             sleep 0.1
         done
         fail "no message box appeared within 30 s"
+    }
+    # A window of the program titled $1, once it shows.
+    wait_named() {
+        local deadline=$((SECONDS + 30)) w
+        while ((SECONDS < deadline)); do
+            for w in $(others); do
+                [[ $(xdotool getwindowname "$w" 2>/dev/null) == "$1" ]] && { echo "$w"; return 0; }
+            done
+            alive || fail "the program ended while the window \"$1\" was awaited"
+            sleep 0.05
+        done
+        fail "no window \"$1\" appeared within 30 s"
     }
     wait_gone() { # box, what was done to close it
         local deadline=$((SECONDS + 30))
@@ -185,6 +199,29 @@ drive() {
     expect_text "$box" $'Done.\n\n1 folder could not be created:\nC:\\bad*name (name not allowed: bad*name)'
     confirm_ok "$box"
     stop_program
+
+    # A long run opens its progress window; Escape there stops the run, whose
+    # box then says how many folders it made. The first key from xdotool
+    # may be lost (see above): an Up on the list goes first.
+    start_program "$E2E_WORK/lists/long.txt"
+    click_first_entry
+    xdotool key Up
+    click_control 120 5715 7800 405
+    local progress said made
+    progress=$(wait_named "Creating Folders")
+    focus_box "$progress"
+    xdotool key Escape
+    wait_gone "$progress" "after Escape"
+    box=$(wait_box)
+    said=$(box_text "$box")
+    [[ $said =~ ^Stopped\.$'\n'([0-9,]+)' of 300,000 folders were created.'$ ]] ||
+        fail "the stopped run's box says \"$said\""
+    made=${BASH_REMATCH[1]//,/}
+    ((made < 300000)) || fail "the run made every folder although it was stopped"
+    [[ $(find "$HOME/Long run" -mindepth 2 -type d | wc -l) == "$made" ]] ||
+        fail "the box says $made folders were made, the disk holds another number"
+    confirm_ok "$box"
+    stop_program
 }
 
 if [[ ${1:-} == --drive ]]; then
@@ -233,6 +270,8 @@ done
 mkdir -p "$work/home" "$work/run" "$work/cwd" "$work/tmp" "$work/lists"
 printf 'C:\\From the command line\\One\r\nC:\\bad*name\r\n' >"$work/lists/one.txt"
 printf 'C:\\From the command line\\Two\r\n' >"$work/lists/two.txt"
+awk 'BEGIN { for (i = 0; i < 300000; i++) printf "C:\\Long run\\%d\\%d\r\n", i / 1000, i % 1000 }' \
+    >"$work/lists/long.txt"
 chmod 700 "$work/run"
 touch "$work/program.log" "$work/xvfb.log"
 
@@ -323,4 +362,4 @@ if [[ $after != "$before" ]]; then
     fail "something was created outside the scratch home folder"
 fi
 
-echo "PASS: packaged program created the sample folders and ran the command line's list files"
+echo "PASS: packaged program created the sample folders, ran the command line's list files and stopped a long run ($(find "$HOME/Long run" -mindepth 2 -type d | wc -l) folders made)"
