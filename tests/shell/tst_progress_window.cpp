@@ -61,6 +61,7 @@ private slots:
     void stop_data();
     void stop();
     void shortRunShowsNoWindow();
+    void secondStartDuringRunIsIgnored();
     void walk_data();
     void walk();
 
@@ -169,6 +170,26 @@ void TstProgressWindow::shortRunShowsNoWindow()
     QVERIFY(boxes[0].startsWith("File not found\r\n"));
     QCOMPARE(boxes[1],
              "Done.\r\r1 list file could not be read:\rC:\\lists\\missing.txt (not found)");
+}
+
+// While the progress window is open, a start that gets through anyway (a
+// shortcut, a script) starts nothing: the run in progress ends as usual.
+void TstProgressWindow::secondStartDuringRunIsIgnored()
+{
+    Window w;
+    w.addList("a", 5);
+    w.form.setProgressTiming(everyStep());
+    int inner = 0;
+    w.services.onProcessEvents = [&] {
+        if (inner++ == 0)
+            w.form.PushButton2_Click();
+    };
+
+    w.form.PushButton2_Click();
+
+    QCOMPARE_GT(inner, 1);
+    QCOMPARE(w.services.messageTexts(), QStringList{"Done."});
+    QVERIFY(w.drive.isFolder("a/f4"));
 }
 
 void TstProgressWindow::walk_data()
