@@ -280,7 +280,8 @@ int holdMemory(const QString& listFolder)
     Platform::ScriptedWindowServices services;
     Core::RunGuard guard;
     qint64 linesRead = 0;
-    const Core::RunProgress progress{[&](const Core::RunCounts& c) { linesRead = c.linesRead; }};
+    Core::RunProgress progress;
+    progress.update = [&](const Core::RunCounts& c) { linesRead = c.linesRead; };
     const auto start = Clock::now();
     const Core::RunResult result = Core::runCreation(entries, services, guard, ReportAt::kCreation,
                                                      ReportAt::kHelp, &progress);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace Core {
@@ -16,9 +17,22 @@ struct RunCounts {
     qint64 foldersDone = 0; // folders looked at for creation, of foldersToDo
     qint64 foldersToDo = 0;
 };
+// What the run found for one line that names a folder.
+struct LineOutcome {
+    qsizetype entry;       // the list file's index in the run's entries
+    qint64 line;           // 1-based, in that file
+    const QString& folder; // as cleaned
+    bool existed;
+    // Why it could not be made; a failure may still go from the summary
+    // when another line makes the folder later.
+    const std::optional<Platform::FsFailure>& failure;
+};
+
 // Called after each list file read and after each folder; cheap calls only.
 struct RunProgress {
     std::function<void(const RunCounts&)> update;
+    // After each line that names a folder, in the lines' order.
+    std::function<void(const LineOutcome&)> lineDone;
 };
 
 // How a run ended, for callers that report it beyond the boxes.
@@ -31,6 +45,8 @@ struct RunResult {
     End end = End::NotRun;
     std::vector<RunFailure> folders;   // could not be created
     std::vector<RunFailure> listFiles; // could not be read
+    // The entry whose first line failed the test, when one did.
+    qsizetype stoppedAt = -1;
 };
 
 // Whether a run is under way. The caller owns it, so that a second start

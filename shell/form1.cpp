@@ -5,6 +5,7 @@
 #include "core/error_trap.h"
 #include "core/help_message.h"
 #include "core/product.h"
+#include "core/run_plan.h"
 #include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
@@ -20,6 +21,7 @@
 #include "platform/window_services.h"
 #include "shell/app_icon.h"
 #include "shell/application_title.h"
+#include "shell/plan_window.h"
 #include "shell/sample_files.h"
 #include "shell/window_look.h"
 
@@ -248,7 +250,9 @@ void Form1::buildActions()
     connect(m_undoAction, &QAction::triggered, this, &Form1::UndoLastRun_Click);
     addAction(m_undoAction);
     m_listView->setMoreMenuEntries([this] {
-        return std::vector<ListMenuEntry>{{m_undoAction->text(), !m_run.isBusy(),
+        return std::vector<ListMenuEntry>{{QStringLiteral("Show Folders\u2026"), !m_run.isBusy(),
+                                           [this] { ShowFolders_Click(); }, QKeySequence()},
+                                          {m_undoAction->text(), !m_run.isBusy(),
                                            [this] { UndoLastRun_Click(); },
                                            m_undoAction->shortcut()}};
     });
@@ -505,6 +509,19 @@ void Form1::PushButton6_Click()
 {
     Core::ErrorTrap trap(m_services, at("PushButton6_Click"));
     trap.step(100, [&] { Shell::LoadSampleFiles(*m_list, programPath(), m_services); });
+}
+
+void Form1::ShowFolders_Click()
+{
+    // Not while a run waits in one of its boxes: the plan would see half of it.
+    if (m_run.isBusy())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto* window = new PlanWindow(Core::planRun(m_list->entries()), this);
+    QGuiApplication::restoreOverrideCursor();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    window->open();
 }
 
 void Form1::UndoLastRun_Click()
