@@ -9,6 +9,7 @@
 #include "core/creation_run.h"
 #include "core/error_trap.h"
 #include "core/rftsfso.h"
+#include "core/run_plan.h"
 #include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
@@ -19,6 +20,8 @@
 #include "platform/run_journal.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
+#include "shell/plan_model.h"
+#include "shell/plan_window.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 
@@ -232,7 +235,8 @@ int genTree(const QString& root, int tops, int subs, int leaves, int files)
 // The creation run over every list file of the folder, as "Start Creating
 // Folders" runs it, with its journal or (to measure what the journal costs)
 // without. Any box but "Done." means the data or the run is wrong.
-int timeCreate(const QString& listFolder, bool journaled)
+// The list files of a folder as the run's entries, in name order.
+std::vector<QString> listFilesIn(const QString& listFolder)
 {
     std::vector<QString> entries;
     const QStringList names =
@@ -242,6 +246,12 @@ int timeCreate(const QString& listFolder, bool journaled)
             Platform::fromHostPath(Platform::environment(), listFolder + u'/' + name));
     if (entries.empty())
         fail(QStringLiteral("no list files in %1").arg(listFolder));
+    return entries;
+}
+
+int timeCreate(const QString& listFolder, bool journaled)
+{
+    const std::vector<QString> entries = listFilesIn(listFolder);
 
     Platform::ScriptedWindowServices services;
     Core::RunGuard guard;
@@ -258,6 +268,27 @@ int timeCreate(const QString& listFolder, bool journaled)
     if (services.messageTexts() != QStringList{QStringLiteral("Done.")})
         fail(QStringLiteral("the run showed: %1").arg(services.messageTexts().join(u'|')));
     std::printf("%.6f\n", seconds);
+    return 0;
+}
+
+// "Show Folders…" over every list file of the folder: the plan made and its
+// window shown and painted. Prints the time and the folders it lists; the
+// folders must all be new, and none may have been made.
+int timePlan(const QString& listFolder)
+{
+    const std::vector<QString> entries = listFilesIn(listFolder);
+    const auto start = Clock::now();
+    PlanWindow window(Core::planRun(entries));
+    window.show();
+    if (!window.windowHandle())
+        fail(QStringLiteral("the plan window has no window"));
+    window.repaint();
+    QCoreApplication::processEvents();
+    const double seconds = secondsSince(start);
+    const Core::RunPlan& plan = window.model()->plan();
+    if (plan.count(Core::PlanRow::State::New) != qsizetype(plan.rows.size()))
+        fail(QStringLiteral("the plan says: %1").arg(Core::planCounts(plan)));
+    std::printf("%.6f %lld\n", seconds, static_cast<long long>(plan.rows.size()));
     return 0;
 }
 
@@ -481,7 +512,7 @@ int usage()
         "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
         "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
         "       gen-hold LISTDIR LINES | hold LISTDIR |\n"
-        "       create-journaled LISTDIR | undo |\n"
+        "       create-journaled LISTDIR | undo | plan LISTDIR |\n"
         "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT |\n"
         "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
     return 2;
@@ -525,6 +556,8 @@ int main(int argc, char** argv)
         return genHold(args[0], args[1].toInt());
     if (command == "hold" && args.size() == 1)
         return holdMemory(args[0]);
+    if (command == "plan" && args.size() == 1)
+        return timePlan(args[0]);
     if (command == "create-journaled" && args.size() == 1)
         return timeCreate(args[0], true);
     if (command == "undo" && args.empty())
