@@ -10,6 +10,7 @@ namespace {
 
 const QString kCreate = QStringLiteral("create");
 const QString kUndo = QStringLiteral("undo");
+const QString kDryRun = QStringLiteral("dry-run");
 
 // Both the parse and the help text see the same options.
 void describe(QCommandLineParser& parser)
@@ -30,6 +31,13 @@ void describe(QCommandLineParser& parser)
                                 "error. Exit status: 0 done, 1 something could not be read or "
                                 "created, or output was lost, 2 a list file failed the "
                                 "first-line test, 64 usage error.")));
+    parser.addOption(QCommandLineOption(
+        kDryRun, QStringLiteral("With --create: create nothing, print the plan of the run, one "
+                                "folder a line, tab-separated: state (new, exists, cannot), "
+                                "host path, folder, FILE:LINE, cause. Exit status: 0 nothing "
+                                "cannot be created, 1 something cannot or a list file cannot be "
+                                "read, 2 a list file fails the first-line test, 64 usage "
+                                "error.")));
     parser.addOption(QCommandLineOption(
         kUndo, QStringLiteral("Remove the folders the last run made (in the window or with "
                               "--create), deepest first; a folder that now holds anything, or "
@@ -59,12 +67,16 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.mode = CommandLine::Mode::Version;
     } else if (parser.isSet(kUndo)) {
         result.mode = CommandLine::Mode::Undo;
-        if (parser.isSet(kCreate) || !result.files.isEmpty()) {
+        if (parser.isSet(kCreate) || parser.isSet(kDryRun) || !result.files.isEmpty()) {
             result.mode = CommandLine::Mode::UsageError;
             result.error = QStringLiteral("--undo takes no list file and no other option.");
         }
+    } else if (parser.isSet(kDryRun) && !parser.isSet(kCreate)) {
+        result.mode = CommandLine::Mode::UsageError;
+        result.error = QStringLiteral("--dry-run goes with --create.");
     } else if (parser.isSet(kCreate)) {
         result.mode = CommandLine::Mode::Create;
+        result.dryRun = parser.isSet(kDryRun);
         if (result.files.isEmpty()) {
             result.mode = CommandLine::Mode::UsageError;
             result.error = QStringLiteral("--create needs at least one list file.");

@@ -9,8 +9,9 @@ namespace App {
 struct CommandLine {
     enum class Mode { Window, Help, Version, Create, Undo, UsageError };
     Mode mode = Mode::Window;
-    QStringList files; // host paths as given, in order
-    QString error;     // for a usage error: what was wrong, one line
+    QStringList files;   // host paths as given, in order
+    bool dryRun = false; // with Create: the plan only, nothing created
+    QString error;       // for a usage error: what was wrong, one line
 };
 
 // arguments: the program's name first, as QCoreApplication::arguments().

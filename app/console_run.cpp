@@ -1,6 +1,7 @@
 #include "app/console_run.h"
 
 #include "app/create_command.h"
+#include "app/dry_run_command.h"
 #include "app/exit_status.h"
 #include "app/undo_command.h"
 #include "platform/environment.h"
@@ -22,6 +23,10 @@ int runConsole(const CommandLine& commandLine, QIODevice& out, QIODevice& err, b
         return kExitDone;
     case CommandLine::Mode::Create:
         // Home, current folder and drive table, read once at start.
+        if (commandLine.dryRun)
+            return runDryRunCommand(
+                std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
+                commandLine.files, out, err);
         return runCreateCommand(
             std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
             commandLine.files, out, err, errIsTerminal);

@@ -1,8 +1,8 @@
 #include "app/create_command.h"
 
-#include "app/arguments.h"
 #include "app/exit_status.h"
 #include "app/failure_lines.h"
+#include "app/list_arguments.h"
 #include "app/progress_line.h"
 #include "app/standard_input.h"
 #include "core/creation_run.h"
@@ -13,7 +13,6 @@
 #include "platform/run_journal.h"
 #include "platform/terminal_text.h"
 
-#include <QFileInfo>
 #include <QIODevice>
 
 #include <vector>
@@ -26,41 +25,6 @@ namespace {
 // both places.
 constexpr char16_t kCreateLocation[] = u"Form1.PushButton2_Click";
 constexpr char16_t kHelpLocation[] = u"Form1.PushButton1_Click";
-
-const QString kStandardInput = QStringLiteral("-");
-
-// The run's entries for the FILEs: host paths made absolute and put into
-// program notation. A name that cannot be used stays in the run as "", so the
-// run reports it as a list file it could not read.
-struct ListArguments {
-    std::vector<QString> entries;
-    ListFileNames names;
-};
-
-ListArguments listArguments(const Platform::Environment& env, const QStringList& hostFiles,
-                            StandardInputCopy& standardInput)
-{
-    ListArguments lists;
-    for (const QString& file : hostFiles) {
-        QString host = file;
-        QString unusable;
-        if (file == kStandardInput) {
-            host = standardInput.hostPath();
-            unusable = standardInput.error();
-        } else if (!isUsableName(file)) {
-            host.clear();
-        }
-        QString entry;
-        if (!host.isEmpty())
-            entry = Platform::fromHostPath(env, QFileInfo(host).absoluteFilePath());
-        if (entry.isEmpty() && unusable.isEmpty())
-            unusable = QStringLiteral("its name cannot be used");
-        lists.entries.push_back(entry);
-        lists.names.shown.push_back(shownArgument(file));
-        lists.names.unusable.push_back(unusable);
-    }
-    return lists;
-}
 
 // The last box is the result when the run ended with it ("Done." and what
 // failed); a run that stopped ended with diagnostics only.
@@ -94,7 +58,8 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
     const QString driveMap = Core::driveMapReport(env->drives());
     if (!driveMap.isEmpty())
         services.writeDiagnostic(driveMap);
-    const Core::RunProgress hook{[&](const Core::RunCounts& c) { progress.update(c); }};
+    Core::RunProgress hook;
+    hook.update = [&](const Core::RunCounts& c) { progress.update(c); };
 
     Core::RunGuard guard;
     // Every folder the run makes is recorded as it goes, for --undo.

@@ -10,6 +10,7 @@
 #include "core/error_trap.h"
 #include "core/progress_text.h"
 #include "core/rftsfso.h"
+#include "core/run_plan.h"
 #include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
@@ -20,6 +21,8 @@
 #include "platform/run_journal.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
+#include "shell/plan_model.h"
+#include "shell/plan_window.h"
 #include "shell/progress_services.h"
 #include "shell/progress_window.h"
 #include "support/report_locations.h"
@@ -251,16 +254,16 @@ void runWithProgress(const std::vector<QString>& entries,
     timing.showAfter = std::chrono::milliseconds(0);
     Shell::ProgressWindow progress(nullptr, QStringLiteral("Creating Folders"), services, timing);
     Shell::ProgressServices boxes(services, progress);
-    const Core::RunProgress hook{
-        [&](const Core::RunCounts& c) { progress.tick([&] { return Core::runProgressText(c); }); },
-        [&] { return progress.stopRequested(); }};
+    Core::RunProgress hook;
+    hook.update = [&](const Core::RunCounts& c) {
+        progress.tick([&] { return Core::runProgressText(c); });
+    };
+    hook.stopRequested = [&] { return progress.stopRequested(); };
     Core::runCreation(entries, boxes, guard, ReportAt::kCreation, ReportAt::kHelp, &hook);
 }
 
-// The creation run over every list file of the folder, as "Start Creating
-// Folders" runs it, with its journal or its progress hook or (to measure what
-// they cost) without. Any box but "Done." means the data or the run is wrong.
-int timeCreate(const QString& listFolder, RunExtras extras)
+// The list files of a folder as the run's entries, in name order.
+std::vector<QString> listFilesIn(const QString& listFolder)
 {
     std::vector<QString> entries;
     const QStringList names =
@@ -270,6 +273,15 @@ int timeCreate(const QString& listFolder, RunExtras extras)
             Platform::fromHostPath(Platform::environment(), listFolder + u'/' + name));
     if (entries.empty())
         fail(QStringLiteral("no list files in %1").arg(listFolder));
+    return entries;
+}
+
+// The creation run over every list file of the folder, as "Start Creating
+// Folders" runs it, with its journal or its progress hook or (to measure what
+// they cost) without. Any box but "Done." means the data or the run is wrong.
+int timeCreate(const QString& listFolder, RunExtras extras)
+{
+    const std::vector<QString> entries = listFilesIn(listFolder);
 
     Platform::ScriptedWindowServices services;
     Core::RunGuard guard;
@@ -292,6 +304,27 @@ int timeCreate(const QString& listFolder, RunExtras extras)
     return 0;
 }
 
+// "Show Folders…" over every list file of the folder: the plan made and its
+// window shown and painted. Prints the time and the folders it lists; the
+// folders must all be new, and none may have been made.
+int timePlan(const QString& listFolder)
+{
+    const std::vector<QString> entries = listFilesIn(listFolder);
+    const auto start = Clock::now();
+    PlanWindow window(Core::planRun(entries));
+    window.show();
+    if (!window.windowHandle())
+        fail(QStringLiteral("the plan window has no window"));
+    window.repaint();
+    QCoreApplication::processEvents();
+    const double seconds = secondsSince(start);
+    const Core::RunPlan& plan = window.model()->plan();
+    if (plan.count(Core::PlanRow::State::New) != qsizetype(plan.rows.size()))
+        fail(QStringLiteral("the plan says: %1").arg(Core::planCounts(plan)));
+    std::printf("%.6f %lld\n", seconds, static_cast<long long>(plan.rows.size()));
+    return 0;
+}
+
 // The run over the list files of the folder as genHold makes them: it must
 // read them all and stop at the last. Prints the time, the lines read, the
 // process's peak memory in KiB and the lists' size in bytes.
@@ -311,7 +344,8 @@ int holdMemory(const QString& listFolder)
     Platform::ScriptedWindowServices services;
     Core::RunGuard guard;
     qint64 linesRead = 0;
-    const Core::RunProgress progress{[&](const Core::RunCounts& c) { linesRead = c.linesRead; }};
+    Core::RunProgress progress;
+    progress.update = [&](const Core::RunCounts& c) { linesRead = c.linesRead; };
     const auto start = Clock::now();
     const Core::RunResult result = Core::runCreation(entries, services, guard, ReportAt::kCreation,
                                                      ReportAt::kHelp, &progress);
@@ -511,7 +545,7 @@ int usage()
         "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
         "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
         "       gen-hold LISTDIR LINES | hold LISTDIR |\n"
-        "       create-journaled LISTDIR | create-progress LISTDIR | undo |\n"
+        "       create-journaled LISTDIR | create-progress LISTDIR | undo | plan LISTDIR |\n"
         "       read FILE | addall DIR EXT [list] | calltimes DIR COUNT |\n"
         "       listview COUNT | startup LAUNCH_TIME [PROGRAM_FOLDER]\n");
     return 2;
@@ -555,6 +589,8 @@ int main(int argc, char** argv)
         return genHold(args[0], args[1].toInt());
     if (command == "hold" && args.size() == 1)
         return holdMemory(args[0]);
+    if (command == "plan" && args.size() == 1)
+        return timePlan(args[0]);
     if (command == "create-journaled" && args.size() == 1)
         return timeCreate(args[0], RunExtras::Journal);
     if (command == "create-progress" && args.size() == 1)

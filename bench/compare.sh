@@ -464,6 +464,19 @@ say_line "$(awk -v t="$t" -v b="$b" 'BEGIN {
          b, (b < 150 ? "met" : "NOT MET")
 }')"
 
+echo "Show Folders... over the 100,000 lines ..." >&2
+clear_made
+times=()
+for ((i = 0; i < runs; i++)); do
+  times+=("$(counted 100000 "$bench" plan "$tmp/lists")")
+done
+[[ ! -e $HOME/mk ]] || { echo "the plan made folders" >&2; exit 1; }
+t=$(printf '%s\n' "${times[@]}" | median)
+say_line "$(awk -v t="$t" 'BEGIN {
+  printf "%-48s ours %8.3f s  target < 2 s %s\n", "plan of 100,000 folders, its window shown", t,
+         (t < 2 ? "met" : "NOT MET")
+}')"
+
 echo "start-up ..." >&2
 "$bench" startup "$EPOCHREALTIME" "$program_folder" >/dev/null # the first start records the samples
 times=()

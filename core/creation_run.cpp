@@ -216,6 +216,7 @@ private:
     QStringView pendingLine(qsizetype i) const;
     void dropPending();
     void createFolders();
+    qint64 lineNumber(qsizetype i) const;
     void takeOutcome(qsizetype i, FolderOutcome& outcome);
     void finish();
     void tell() const
@@ -312,6 +313,7 @@ bool CreationRun::readList(const QString& entry, qsizetype entryIndex)
         file = {};
         m_trap.step(Step::ShowHelp, [&] { showHelpMessage(m_services, m_helpLocation); });
         m_trap.step(Step::SetStop, [&] { m_stop = true; });
+        m_result.stoppedAt = entryIndex;
         return false;
     }
     keepLines(file, entryIndex);
@@ -381,11 +383,24 @@ void CreationRun::createFolders()
     dropFoldersThatExist(m_result.folders);
 }
 
+qint64 CreationRun::lineNumber(qsizetype i) const
+{
+    const PendingFile& file = m_pending[pendingFile(i)];
+    const qsizetype kept = i - m_pendingStarts[pendingFile(i)];
+    const auto dropped =
+        std::upper_bound(file.keptBeforeDropped.begin(), file.keptBeforeDropped.end(), kept);
+    return kept + 1 + (dropped - file.keptBeforeDropped.begin());
+}
+
 void CreationRun::takeOutcome(qsizetype i, FolderOutcome& o)
 {
     ++m_counts.foldersDone;
     tell();
     const QString& folder = o.folder;
+    // A line that cleaning left empty names no folder at all.
+    if (m_progress && m_progress->lineDone && !folder.isEmpty())
+        m_progress->lineDone(
+            {m_pending[pendingFile(i)].entry, lineNumber(i), folder, o.exists, o.failure});
     if (m_trap.test(Step::TestFolderExists, yes, [&] { return o.exists; }))
         return;
     if (!o.failure && !folder.isEmpty())
@@ -393,16 +408,10 @@ void CreationRun::takeOutcome(qsizetype i, FolderOutcome& o)
     // The creation itself stays silent; what it could not make is named at
     // the end, unless another line has made it since.
     m_trap.step(Step::MakeFolder, [&] {
-        // A line that cleaning left empty names no folder at all.
         if (!o.failure || folder.isEmpty())
             return;
-        const PendingFile& file = m_pending[pendingFile(i)];
-        const qsizetype kept = i - m_pendingStarts[pendingFile(i)];
-        const auto dropped =
-            std::upper_bound(file.keptBeforeDropped.begin(), file.keptBeforeDropped.end(), kept);
-        const qint64 line = kept + 1 + (dropped - file.keptBeforeDropped.begin());
-        m_result.folders.push_back(
-            {folder, o.failure->description(), std::move(o.failure), file.entry, line});
+        m_result.folders.push_back({folder, o.failure->description(), std::move(o.failure),
+                                    m_pending[pendingFile(i)].entry, lineNumber(i)});
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace Core {
@@ -18,9 +19,22 @@ struct RunCounts {
     qint64 listFilesDone = 0; // list files read or found unreadable, of listFilesToDo
     qint64 listFilesToDo = 0;
 };
+// What the run found for one line that names a folder.
+struct LineOutcome {
+    qsizetype entry;       // the list file's index in the run's entries
+    qint64 line;           // 1-based, in that file
+    const QString& folder; // as cleaned
+    bool existed;
+    // Why it could not be made; a failure may still go from the summary
+    // when another line makes the folder later.
+    const std::optional<Platform::FsFailure>& failure;
+};
+
 // Called after each list file read and after each folder; cheap calls only.
 struct RunProgress {
     std::function<void(const RunCounts&)> update;
+    // After each line that names a folder, in the lines' order.
+    std::function<void(const LineOutcome&)> lineDone = {};
     // Asked between list files and between folders: true ends the run there,
     // once the calls under way are in.
     std::function<bool()> stopRequested = {};
@@ -40,6 +54,8 @@ struct RunResult {
     qint64 foldersMade = 0;
     std::vector<RunFailure> folders;   // could not be created
     std::vector<RunFailure> listFiles; // could not be read
+    // The entry whose first line failed the test, when one did.
+    qsizetype stoppedAt = -1;
 };
 
 // Whether a run is under way. The caller owns it, so that a second start

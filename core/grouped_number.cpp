@@ -6,8 +6,8 @@ namespace Core {
 
 QString groupedNumber(qint64 n)
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(n);
+    static const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    return english.toString(qlonglong(n));
 }
 
 } // namespace Core

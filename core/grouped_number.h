@@ -4,8 +4,8 @@
 
 namespace Core {
 
-// A count with its thousands grouped by commas ("12,345"), whatever the
-// desktop's language.
+// A count in the program's English texts whatever the user's language:
+// "12,345".
 QString groupedNumber(qint64 n);
 
 } // namespace Core

@@ -1,5 +1,6 @@
 #include "core/undo_last_run.h"
 
+#include "core/grouped_number.h"
 #include "platform/environment.h"
 #include "platform/host_name.h"
 #include "platform/host_paths.h"
@@ -23,15 +24,10 @@ const QLocale& english()
     return locale;
 }
 
-QString count(qsizetype n)
-{
-    return english().toString(qlonglong(n));
-}
-
 // "1 folder", "5,000 folders".
 QString folders(qsizetype n)
 {
-    return count(n) + (n == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+    return groupedNumber(n) + (n == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
 }
 
 // The folder in the user's notation, or its host path where there is none.
@@ -66,7 +62,8 @@ void appendSection(QString& text, const std::vector<Platform::KeptFolder>& kept,
     for (size_t i = 0; i < shown; ++i)
         text += u'\r' + describedLine(*these[i]);
     if (these.size() > shown)
-        text += QStringLiteral("\r... and %1 more.").arg(count(qsizetype(these.size() - shown)));
+        text += QStringLiteral("\r... and %1 more.")
+                    .arg(groupedNumber(qsizetype(these.size() - shown)));
 }
 
 } // namespace

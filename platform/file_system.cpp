@@ -5,6 +5,7 @@
 #include "platform/host_paths.h"
 #include "platform/large_block.h"
 #include "platform/made_folders.h"
+#include "platform/pretend_creation.h"
 
 #include <QFile>
 
@@ -181,7 +182,7 @@ void FolderLevels::create(qsizetype level)
 bool FolderLevels::isFolder() const
 {
     struct stat st {};
-    return !m_failure && ::stat(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !m_failure && lookCall(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<FsFailure> FolderLevels::attempt(qsizetype level)
@@ -203,18 +204,17 @@ std::optional<FsFailure> FolderLevels::attempt(qsizetype level)
     char* const cut = m_host.data() + m_ends.at(size_t(level));
     const char kept = *cut;
     *cut = '\0';
-    const int result = ::mkdir(m_host.constData(), 0777);
-    const int err = errno;
-    if (result == 0)
+    const int err = makeFolderCall(m_host.constData());
+    if (err == 0)
         reportMade(m_host.constData(), m_rootSize);
     // A parent that stands as a folder by now was made by another call since
     // the level below found it missing: that is what this call was for. (A
     // file in the way, or a link to nothing, still fails.)
     struct stat st {};
-    const bool madeMeanwhile = result != 0 && err == EEXIST && level > 0 &&
-                               ::stat(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool madeMeanwhile =
+        err == EEXIST && level > 0 && lookCall(m_host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     *cut = kept;
-    if (result == 0 || madeMeanwhile)
+    if (err == 0 || madeMeanwhile)
         return std::nullopt;
     return mkdirFailure(level, err);
 }
@@ -246,7 +246,7 @@ QString FolderLevels::pathInTheWay(qsizetype level)
     for (qsizetype above = level + 1; above <= count(); ++above) {
         const qsizetype size = above < count() ? m_ends.at(size_t(above)) : m_rootSize;
         struct stat st {};
-        if (size > 0 && ::stat(m_host.left(size).constData(), &st) == 0)
+        if (size > 0 && lookCall(m_host.left(size).constData(), &st) == 0)
             return S_ISDIR(st.st_mode) ? levelPath(level) : programPathOf(size);
     }
     return levelPath(level);
@@ -259,7 +259,7 @@ QString FolderLevels::folderThatRefused(qsizetype level)
     // through.
     for (qsizetype above = level + 1; above < count(); ++above) {
         struct stat st {};
-        if (::stat(m_host.left(m_ends.at(size_t(above))).constData(), &st) == 0)
+        if (lookCall(m_host.left(m_ends.at(size_t(above))).constData(), &st) == 0)
             return levelPath(above);
     }
     return programPathOf(0);

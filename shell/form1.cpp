@@ -6,6 +6,7 @@
 #include "core/help_message.h"
 #include "core/product.h"
 #include "core/progress_text.h"
+#include "core/run_plan.h"
 #include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
@@ -21,6 +22,7 @@
 #include "platform/window_services.h"
 #include "shell/app_icon.h"
 #include "shell/application_title.h"
+#include "shell/plan_window.h"
 #include "shell/progress_services.h"
 #include "shell/sample_files.h"
 #include "shell/window_look.h"
@@ -251,7 +253,9 @@ void Form1::buildActions()
     connect(m_undoAction, &QAction::triggered, this, &Form1::UndoLastRun_Click);
     addAction(m_undoAction);
     m_listView->setMoreMenuEntries([this] {
-        return std::vector<ListMenuEntry>{{m_undoAction->text(), !m_run.isBusy(),
+        return std::vector<ListMenuEntry>{{QStringLiteral("Show Folders\u2026"), !m_run.isBusy(),
+                                           [this] { ShowFolders_Click(); }, QKeySequence()},
+                                          {m_undoAction->text(), !m_run.isBusy(),
                                            [this] { UndoLastRun_Click(); },
                                            m_undoAction->shortcut()}};
     });
@@ -485,9 +489,11 @@ void Form1::PushButton2_Click()
     Shell::ProgressWindow progress(this, QStringLiteral("Creating Folders"), m_services,
                                    m_progressTiming);
     Shell::ProgressServices services(m_services, progress);
-    const Core::RunProgress hook{
-        [&](const Core::RunCounts& c) { progress.tick([&] { return Core::runProgressText(c); }); },
-        [&] { return progress.stopRequested(); }};
+    Core::RunProgress hook;
+    hook.update = [&](const Core::RunCounts& c) {
+        progress.tick([&] { return Core::runProgressText(c); });
+    };
+    hook.stopRequested = [&] { return progress.stopRequested(); };
     // The run shows the help message as this window's "Help" button does.
     Core::runCreation(m_list->entries(), services, m_run, at("PushButton2_Click"),
                       at("PushButton1_Click"), &hook);
@@ -533,6 +539,19 @@ void Form1::PushButton6_Click()
 {
     Core::ErrorTrap trap(m_services, at("PushButton6_Click"));
     trap.step(100, [&] { Shell::LoadSampleFiles(*m_list, programPath(), m_services); });
+}
+
+void Form1::ShowFolders_Click()
+{
+    // Not while a run waits in one of its boxes: the plan would see half of it.
+    if (m_run.isBusy())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto* window = new PlanWindow(Core::planRun(m_list->entries()), this);
+    QGuiApplication::restoreOverrideCursor();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    window->open();
 }
 
 void Form1::UndoLastRun_Click()

@@ -85,6 +85,8 @@ public slots:
     void PushButton4_Click();
     void PushButton5_Click();
     void PushButton6_Click();
+    // "Show Folders…": the plan of a run of the list, in a window of its own.
+    void ShowFolders_Click();
     void UndoLastRun_Click();
 
 protected:

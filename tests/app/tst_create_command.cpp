@@ -218,7 +218,8 @@ void TestCreateCommand::progressCounts()
     m_drive->writeFile("lists/one", "C:\\p\\a\r\n\r\nC:\\p\\b\r\n");
     m_drive->writeFile("lists/two", "C:\\p\\c\r\n");
     std::vector<Core::RunCounts> seen;
-    const Core::RunProgress progress{[&](const Core::RunCounts& c) { seen.push_back(c); }};
+    Core::RunProgress progress;
+    progress.update = [&](const Core::RunCounts& c) { seen.push_back(c); };
     Platform::ScriptedWindowServices services;
     Core::RunGuard busy;
     Core::runCreation({"C:\\lists\\one", "C:\\lists\\two"}, services, busy, ReportAt::kCreation,

@@ -56,6 +56,23 @@ QStringList manyFailureLines()
     return lines;
 }
 
+// The plan of good.txt and many.txt, as --dry-run prints it; <C> stands for
+// drive C:'s folder.
+QString manyPlan()
+{
+    QString plan = "new\t<C>/made/a\tC:\\made\\a\tgood.txt:1\t\n"
+                   "new\t<C>/made/b\tC:\\made\\b\tgood.txt:2\t\n"
+                   "new\t<C>/many/ok\tC:\\many\\ok\tmany.txt:1\t\n";
+    for (int i = 1; i <= 13; ++i) {
+        const QString n = QStringLiteral("%1").arg(i == 13 ? 3 : i, 2, 10, QLatin1Char('0'));
+        plan += QStringLiteral("cannot\t\tC:\\many\\bad*%1\tmany.txt:%2\tname not allowed: "
+                               "bad*%1\n")
+                    .arg(n)
+                    .arg(i + 1);
+    }
+    return plan + "new\t<C>/many/fine\tC:\\many\\fine\tmany.txt:15\t\n";
+}
+
 QString manySummary()
 {
     QString text = QStringLiteral("Done.\n\n12 folders could not be created:\n");
@@ -74,13 +91,13 @@ QStringList helpLines()
     return lines;
 }
 
-// Output that a terminal would act on: C0 controls but LF, DEL, and C1
-// controls as UTF-8.
+// Output that a terminal would act on: C0 controls but LF (ends lines) and
+// tab (parts a plan's columns), DEL, and C1 controls as UTF-8.
 bool holdsRawControls(const QByteArray& bytes)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c < 0x20 && c != '\n') || c == 0x7f)
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f)
             return true;
         if (c == 0xc2 && i + 1 < bytes.size() &&
             (static_cast<unsigned char>(bytes[i + 1]) & 0xe0) == 0x80)
@@ -172,6 +189,28 @@ void TestProgram::run_data()
     QTest::newRow("byte-order mark in a file's name")
         << QStringList{"--create", QStringLiteral("\uFEFFbom.txt")} << QByteArray() << QByteArray()
         << Output::Pipe << true << 0 << done << none << true << QStringList{"bom"};
+    QTest::newRow("dry run: the plan on stdout, nothing made")
+        << QStringList{"--create", "--dry-run", "good.txt", "many.txt"} << QByteArray()
+        << QByteArray() << Output::Pipe << true << 1 << manyPlan() << none << true << none;
+    QTest::newRow("dry run: all there already")
+        << QStringList{"--dry-run", "--create", "good.txt", "good.txt"} << QByteArray()
+        << QByteArray() << Output::Pipe << true << 0
+        << "new\t<C>/made/a\tC:\\made\\a\tgood.txt:1\t\n"
+           "new\t<C>/made/b\tC:\\made\\b\tgood.txt:2\t\n"
+           "exists\t<C>/made/a\tC:\\made\\a\tgood.txt:1\t\n"
+           "exists\t<C>/made/b\tC:\\made\\b\tgood.txt:2\t\n"
+        << none << true << none;
+    QTest::newRow("dry run: a list file fails the first-line test")
+        << QStringList{"--create", "--dry-run", "good.txt", "nodrive.txt"} << QByteArray()
+        << QByteArray() << Output::Pipe << true << 2 << ""
+        << QStringList{"brimwell: This run would stop at nodrive.txt: its first line does not "
+                       "start with a drive; nothing would be created."}
+        << true << none;
+    QTest::newRow("dry run without --create")
+        << QStringList{"--dry-run", "good.txt"} << QByteArray() << QByteArray() << Output::Pipe
+        << true << 64 << ""
+        << QStringList{"brimwell: --dry-run goes with --create. Try \"brimwell --help\"."} << true
+        << none;
     QTest::newRow("empty FILE")
         << QStringList{"--create", "good.txt", ""} << QByteArray() << QByteArray() << Output::Pipe
         << true << 64 << ""
@@ -254,7 +293,7 @@ void TestProgram::run()
     const QString err = QString::fromUtf8(errBytes);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit); // not ended by a signal
     QVERIFY2(process.exitCode() == status, qPrintable(err));
-    QCOMPARE(QString::fromUtf8(said), out);
+    QCOMPARE(QString::fromUtf8(said), QString(out).replace("<C>", m_drive->hostRoot()));
     QVERIFY2(!holdsRawControls(said) && !holdsRawControls(errBytes), errBytes.constData());
     QStringList lines = err.split(u'\n');
     QVERIFY2(err.isEmpty() || err.endsWith(u'\n'), qPrintable(err));
@@ -267,6 +306,8 @@ void TestProgram::run()
     }
     for (const QString& folder : made)
         QVERIFY2(m_drive->isFolder(folder), qPrintable(folder));
+    if (args.contains("--dry-run"))
+        QVERIFY(!m_drive->exists("made") && !m_drive->exists("many"));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -692,8 +692,9 @@ void TestCreationRun::stopAfterFolders()
                           : "C:\\d" + QByteArray::number(i).rightJustified(4, '0') + "\\e\r\n";
     m_drive->makeFolder("d0002/e");
     Core::RunCounts last;
-    Core::RunProgress progress{[&](const Core::RunCounts& c) { last = c; },
-                               [&] { return stopAt >= 0 && last.foldersDone >= stopAt; }};
+    Core::RunProgress progress{
+        .update = [&](const Core::RunCounts& c) { last = c; },
+        .stopRequested = [&] { return stopAt >= 0 && last.foldersDone >= stopAt; }};
 
     const Core::RunResult result = run({listFile("list.txt", content)}, &progress);
 
@@ -741,8 +742,8 @@ void TestCreationRun::stopBetweenListFiles()
     const QString first = listFile("first.txt", "C:\\one\r\nC:\\two\r\n");
     const QString second = listFile("second.txt", "C:\\three\r\n");
     Core::RunCounts last;
-    Core::RunProgress progress{[&](const Core::RunCounts& c) { last = c; },
-                               [&] { return last.listFilesDone >= 2; }};
+    Core::RunProgress progress{.update = [&](const Core::RunCounts& c) { last = c; },
+                               .stopRequested = [&] { return last.listFilesDone >= 2; }};
 
     const Core::RunResult result = run({missing, first, second}, &progress);
 

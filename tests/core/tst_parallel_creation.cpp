@@ -1,4 +1,7 @@
 #include "core/creation_run.h"
+#include "core/plain_cause.h"
+#include "core/run_plan.h"
+#include "platform/made_folders.h"
 #include "platform/ordered_calls.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
@@ -8,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -26,6 +30,7 @@ struct Outcome {
     QStringList boxes;     // the texts of the boxes shown, in order
     QStringList counts;    // the progress reports, in order
     QStringList tree;      // every path below C:\, with its type
+    QString planDiff;      // where the run's plan, made first, was wrong; "" if nowhere
 };
 
 // A list run twice in the same drive: the second run finds what the first
@@ -49,6 +54,59 @@ QStringList treeOf(const QString& root)
     }
     out.sort();
     return out;
+}
+
+// Records the folders a run makes, from any thread.
+class MadeRecorder : public Platform::Fs::MadeFolderSink {
+public:
+    void folderMade(QByteArrayView hostPath, qsizetype, quint64, quint64) override
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_made << QString::fromLocal8Bit(hostPath);
+    }
+    QStringList sorted() const
+    {
+        QStringList out = m_made;
+        out.sort();
+        return out;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_made;
+};
+
+// Where the plan and the run that followed it differ: the folders made,
+// parents included, and the failures named, with their causes, in order.
+QString planDiff(const Core::RunPlan& plan, const QStringList& made, const Core::RunResult& result)
+{
+    QStringList planned;
+    for (const QByteArray& host : plan.made)
+        planned << QString::fromLocal8Bit(host);
+    planned.sort();
+    QStringList plannedFailures;
+    QStringList failures;
+    for (const Core::PlanRow& row : plan.rows) {
+        if (row.state == Core::PlanRow::State::Cannot)
+            plannedFailures << QStringLiteral("%1:%2 %3 | %4")
+                                   .arg(row.entry)
+                                   .arg(row.line)
+                                   .arg(row.folder, row.cause);
+        if (row.state == Core::PlanRow::State::New && !made.contains(QDir::cleanPath(row.hostPath)))
+            return QStringLiteral("planned new, not made: ") + row.folder;
+    }
+    for (const Core::RunFailure& f : result.folders)
+        failures << QStringLiteral("%1:%2 %3 | %4")
+                        .arg(f.entry)
+                        .arg(f.line)
+                        .arg(f.what, Core::plainCause(f, Core::FailedItem::Folder));
+    if (planned != made)
+        return QStringLiteral("planned made:\n%1\nmade:\n%2")
+            .arg(planned.join(u'\n'), made.join(u'\n'));
+    if (plannedFailures != failures)
+        return QStringLiteral("planned failures:\n%1\nfailures:\n%2")
+            .arg(plannedFailures.join(u'\n'), failures.join(u'\n'));
+    return {};
 }
 
 } // namespace
@@ -146,11 +204,16 @@ Outcome TstParallelCreation::runOnce(int width, const TestDrive& drive,
             << QStringLiteral("%1 %2/%3").arg(c.linesRead).arg(c.foldersDone).arg(c.foldersToDo);
     };
     Platform::setCallWidth(width);
+    const Core::RunPlan plan = Core::planRun({QStringLiteral("C:\\lists\\list.txt")});
+    MadeRecorder made;
+    Platform::Fs::setMadeFolderSink(&made);
     const int threadsBefore = threadCount();
     Core::RunGuard busy;
     const Core::RunResult result =
         Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
+    Platform::Fs::setMadeFolderSink(nullptr);
+    out.planDiff = planDiff(plan, made.sorted(), result);
     // No thread of the run outlives it.
     if (threadCountSettled(threadsBefore) > threadsBefore)
         out.end = -2;
@@ -179,6 +242,8 @@ void TstParallelCreation::compareWidths(const QStringList& setup, const QByteArr
         const TwoRuns many = runWith(width, setup, list);
         for (const auto& [a, b] :
              {std::pair{&one.first, &many.first}, std::pair{&one.second, &many.second}}) {
+            QCOMPARE(a->planDiff, QString());
+            QCOMPARE(b->planDiff, QString());
             QCOMPARE(a->end, int(Core::RunResult::End::Done));
             QCOMPARE(b->end, a->end);
             QCOMPARE(b->folders, a->folders);

@@ -6,9 +6,10 @@
 # answer No, "Start Creating Folders", confirm the box that ends the run.
 # Then start it again with two list files on its command line, one of which
 # names a folder that cannot be made, preview the first with a click and the
-# second with the Down key, run them and read the summary.
-# Then start it with a list of 300,000 folders, stop that run with Escape in
-# its progress window and read how far it got.
+# second with the Down key, read the counts of "Show Folders...", run them and
+# read the summary. A third start runs a list and undoes the run with Ctrl+Z.
+# A fourth runs a list of 300,000 folders, stops that run with Escape in its
+# progress window and reads how far it got.
 # Then look at the folders made, and make sure nothing was made elsewhere.
 #
 # Usage: samples_e2e.sh <build folder> [cpack command] [scratch base folder]
@@ -101,6 +102,27 @@ drive() {
         xdotool key ctrl+a
         copied_text
     }
+    # "Show Folders..." from the list's context menu (the Menu key; the entry
+    # above the last), then what its window says on top (Ctrl+C with no row
+    # chosen), and Escape closes it.
+    show_folders_counts() { # the counts expected
+        click_first_entry
+        xdotool key Menu
+        local deadline=$((SECONDS + 30))
+        until [[ -n $(others) ]]; do
+            ((SECONDS < deadline)) || fail "the list's menu did not open"
+            sleep 0.1
+        done
+        xdotool key Up Up Return
+        local plan said
+        plan=$(timeout 30 xdotool search --sync --onlyvisible --name '^Folders the Run Would Make$' |
+            head -n1) || fail "Show Folders... opened no window within 30 s"
+        focus_box "$plan"
+        said=$(copied_text)
+        [[ $said == "$1" ]] || fail "Show Folders... says \"$said\", not \"$1\""
+        xdotool key Escape
+        wait_gone "$plan" "after Escape"
+    }
     click_first_entry() {
         xdotool mousemove --sync $((WIN_X + 120 / 15 + 40)) $((WIN_Y + 630 / 15 + 9)) click 1
     }
@@ -185,7 +207,7 @@ drive() {
     xdotool key Up
     local preview
     preview=$(preview_text)
-    [[ $preview == $'C:\\From the command line\\One\nC:\\bad*name' ]] ||
+    [[ $preview == $'C:\\From the command line\\One\nC:\\Brimwell Samples\nC:\\bad*name' ]] ||
         fail "a click on the first entry previews \"$preview\", not the first list file"
     click_first_entry
     xdotool key Down
@@ -193,11 +215,36 @@ drive() {
     [[ $preview == 'C:\From the command line\Two' ]] ||
         fail "after Down the preview shows \"$preview\", not the second list file"
 
+    show_folders_counts '2 new, 1 already exist, 1 cannot be created'
+    [[ ! -e "$HOME/From the command line" ]] || fail "Show Folders... created a folder"
+
     click_control 120 5715 7800 405
     box=$(wait_box)
     # The box shows each CR of the summary as a line break, and copies it so.
     expect_text "$box" $'Done.\n\n1 folder could not be created:\nC:\\bad*name (name not allowed: bad*name)'
     confirm_ok "$box"
+    stop_program
+
+    # Third start: a run, then Ctrl+Z asks and undoes it.
+    start_program "$E2E_WORK/lists/three.txt"
+    click_control 120 5715 7800 405
+    box=$(wait_box)
+    expect_text "$box" "Done."
+    confirm_ok "$box"
+    [[ -d $HOME/Undone/A ]] || fail "the run before the undo made nothing"
+    timeout 10 xdotool windowfocus --sync "$main" || fail "could not focus the main window"
+    xdotool key ctrl+z
+    box=$(wait_box)
+    local question
+    question=$(box_text "$box")
+    [[ $question == "Remove the 2 folders that the run of "*" created? Folders that now hold anything are kept." ]] ||
+        fail "Ctrl+Z asks \"$question\""
+    xdotool key y
+    wait_gone "$box" "after \"y\""
+    box=$(wait_box)
+    expect_text "$box" "Removed 2 folders."
+    confirm_ok "$box"
+    [[ ! -e $HOME/Undone ]] || fail "the undo left the run's folders"
     stop_program
 
     # A long run opens its progress window; Escape there stops the run, whose
@@ -268,7 +315,8 @@ for f in "Plain set.txt" "Project tree.txt" "Cleaning rules.txt" "Accented names
 done
 
 mkdir -p "$work/home" "$work/run" "$work/cwd" "$work/tmp" "$work/lists"
-printf 'C:\\From the command line\\One\r\nC:\\bad*name\r\n' >"$work/lists/one.txt"
+printf 'C:\\From the command line\\One\r\nC:\\Brimwell Samples\r\nC:\\bad*name\r\n' >"$work/lists/one.txt"
+printf 'C:\\Undone\\A\r\n' >"$work/lists/three.txt"
 printf 'C:\\From the command line\\Two\r\n' >"$work/lists/two.txt"
 awk 'BEGIN { for (i = 0; i < 300000; i++) printf "C:\\Long run\\%d\\%d\r\n", i / 1000, i % 1000 }' \
     >"$work/lists/long.txt"

@@ -100,7 +100,8 @@ void TestForm1Undo::contextMenuOpens()
     QCOMPARE(menu->parentWidget(), view);
     // The list's own entries first, then the window's.
     const QList<QAction*> entries = menu->actions();
-    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries[3]->text(), QStringLiteral("Show Folders\u2026"));
     QCOMPARE(entries.last()->text(),
              QStringLiteral("Undo Last Run\u2026\t") +
                  QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText));
