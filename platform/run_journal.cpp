@@ -309,9 +309,12 @@ bool RunJournal::openFile()
         return false;
     }
     const QByteArray folder = QFile::encodeName(m_folder);
-    const QString name = QStringLiteral("run-%1-%2.journal")
+    // Two runs of one process can start in the same millisecond: the run's
+    // number keeps their names apart, and in order.
+    const QString name = QStringLiteral("run-%1-%2-%3.journal")
                              .arg(m_started.toMSecsSinceEpoch(), 16, 10, QChar(u'0'))
-                             .arg(::getpid());
+                             .arg(::getpid())
+                             .arg(m_run, 12, 10, QChar(u'0'));
     const QByteArray path = folder + '/' + QFile::encodeName(name);
     int fd = -1;
     if (makePrivateFolder(folder))

@@ -483,7 +483,7 @@ void Form1::PushButton2_Click()
 {
     // Every folder the run makes is recorded as it goes, so that it can be
     // undone. (A click while a run goes on records nothing: that run does.)
-    const Platform::RunJournal journal(Platform::environment().user());
+    Platform::RunJournal journal(Platform::environment().user());
     // A long run shows its progress and can be stopped; its boxes close that
     // window first.
     Shell::ProgressWindow progress(this, QStringLiteral("Creating Folders"), m_services,
@@ -497,6 +497,12 @@ void Form1::PushButton2_Click()
     // The run shows the help message as this window's "Help" button does.
     Core::runCreation(m_list->entries(), services, m_run, at("PushButton2_Click"),
                       at("PushButton1_Click"), &hook);
+    // The folders are made; only the way back is lost, and the user is told.
+    journal.flush();
+    if (!journal.problem().isEmpty())
+        m_services.messageBox(
+            QStringLiteral("This run cannot be undone: %1").arg(journal.problem()),
+            Platform::WindowServices::Buttons::Ok, Platform::WindowServices::Icon::Warning);
 }
 
 void Form1::PushButton3_Click()

@@ -115,6 +115,7 @@ private slots:
     void damagedJournal();
     void journalRecordsOnlyWhatTheRunMade();
     void laterRunReplacesTheRecord();
+    void runsInOneMillisecondAreKeptApart();
     void killedRunIsUndone();
 
 private:
@@ -519,6 +520,22 @@ void TestUndo::laterRunReplacesTheRecord()
     QCOMPARE(undo().removal.removed, 2);
     QVERIFY(m_drive->isFolder("first\\a"));
     QVERIFY(!m_drive->exists("second"));
+}
+
+// Back to back, many of these journals start within one millisecond: each
+// one still keeps its record, and the last is the last run.
+void TestUndo::runsInOneMillisecondAreKeptApart()
+{
+    const QByteArray root = QFile::encodeName(m_drive->hostRoot());
+    for (int i = 0; i < 50; ++i) {
+        Platform::RunJournal journal(m_drive->userFolders());
+        journal.folderMade(root + "/quick" + QByteArray::number(i), root.size(), 1, quint64(i));
+        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+    }
+    const std::optional<Platform::LastRun> last = Platform::readLastRun(m_drive->userFolders());
+    QVERIFY(last);
+    QCOMPARE(last->folders.size(), size_t(1));
+    QVERIFY(last->folders[0].hostPath.endsWith("/quick49"));
 }
 
 // A --create run killed midway: what its journal holds is undone, and

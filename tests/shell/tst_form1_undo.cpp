@@ -68,6 +68,7 @@ private slots:
     void ctrlZUndoesTheWindowsRun_data();
     void ctrlZUndoesTheWindowsRun();
     void menuEntryAsksAndNoKeepsAll();
+    void runThatCannotBeRecordedSaysSo();
 };
 
 void TestForm1Undo::contextMenuOpens_data()
@@ -164,6 +165,29 @@ void TestForm1Undo::menuEntryAsksAndNoKeepsAll()
     f.form->undoAction()->trigger();
     QCOMPARE(f.services.messageTexts().constLast(), QStringLiteral("Removed 3 folders."));
     QVERIFY(!f.drive.exists(QStringLiteral("made")));
+}
+
+// A file where the record of the run would be kept: the run makes its
+// folders, and then says that it cannot be undone.
+void TestForm1Undo::runThatCannotBeRecordedSaysSo()
+{
+    Fixture f;
+    const QString state = f.drive.stateFolder();
+    QVERIFY(QDir(state).removeRecursively());
+    QFile inTheWay(state);
+    QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    f.runTwoFolders();
+    QVERIFY(f.drive.isFolder(QStringLiteral("made\\two")));
+    const QStringList texts = f.services.messageTexts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("Done."));
+    QVERIFY2(texts[1].startsWith(QStringLiteral("This run cannot be undone: ") + state),
+             qPrintable(texts[1]));
+    QCOMPARE(f.services.calls[1].icon, Platform::WindowServices::Icon::Warning);
+    f.services.clear();
+    f.form->undoAction()->trigger();
+    QCOMPARE(f.services.messageTexts(), QStringList{QStringLiteral("Nothing to undo.")});
 }
 
 QTEST_MAIN(TestForm1Undo)
