@@ -33,7 +33,9 @@ Scratch::Scratch()
         fail("cannot enter the scratch folder");
     // Started with its home at the scratch drive, in its "cwd".
     Platform::installEnvironment(std::make_shared<const Platform::Environment>(
-        Platform::Environment::read({m_drive, m_drive + QLatin1String("/.config")}, m_cwd)));
+        Platform::Environment::read({m_drive, m_drive + QLatin1String("/.config"),
+                                     m_drive + QLatin1String("/.local/state")},
+                                    m_cwd)));
     std::atexit([] { QDir(Scratch::instance().root()).removeRecursively(); });
 }
 
