@@ -10,6 +10,7 @@
 #include "platform/console_window_services.h"
 #include "platform/environment.h"
 #include "platform/host_paths.h"
+#include "platform/interrupt_request.h"
 #include "platform/run_journal.h"
 #include "platform/terminal_text.h"
 
@@ -34,7 +35,8 @@ void writeResult(Platform::ConsoleWindowServices& services, const Core::RunResul
     const std::optional<QString> last = services.takeLastNotice();
     if (!last)
         return;
-    if (result.end != Core::RunResult::End::Done) {
+    if (result.end != Core::RunResult::End::Done &&
+        result.end != Core::RunResult::End::StoppedByUser) {
         services.writeDiagnostic(*last);
         return;
     }
@@ -60,6 +62,10 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
         services.writeDiagnostic(driveMap);
     Core::RunProgress hook;
     hook.update = [&](const Core::RunCounts& c) { progress.update(c); };
+    // Ctrl+C stops the run as Stop does in the window; a second one ends
+    // the process.
+    const Platform::InterruptRequest interrupt;
+    hook.stopRequested = [&] { return interrupt.requested(); };
 
     Core::RunGuard guard;
     // Every folder the run makes is recorded as it goes, for --undo.

@@ -8,10 +8,11 @@ namespace App {
 
 // Exit statuses of the command line.
 enum ExitStatus : int {
-    kExitDone = 0,     // the run ended with a plain "Done."
-    kExitFailures = 1, // a folder could not be made or a list file read
-    kExitStopped = 2,  // a list file failed the first-line test; nothing made
-    kExitUsage = 64,   // the command line was wrong; nothing run
+    kExitDone = 0,          // the run ended with a plain "Done."
+    kExitFailures = 1,      // a folder could not be made or a list file read
+    kExitStopped = 2,       // a list file failed the first-line test; nothing made
+    kExitUsage = 64,        // the command line was wrong; nothing run
+    kExitInterrupted = 130, // Ctrl+C stopped the run; what was made stays
 };
 
 // The one place where a --create run's outcome becomes the exit status.

@@ -2,6 +2,7 @@
 
 #include "core/creation_run.h"
 #include "core/plain_cause.h"
+#include "core/run_summary.h"
 #include "platform/terminal_text.h"
 
 #include <QSet>
@@ -67,7 +68,12 @@ QString resultText(const QString& lastBox, const Core::RunResult& result,
             renamed = true;
         }
     }
-    return renamed ? Core::runSummary(result.folders, listFiles) : lastBox;
+    if (!renamed)
+        return lastBox;
+    if (result.end == Core::RunResult::End::StoppedByUser)
+        return Core::stoppedRunSummary(result.foldersMade, result.foldersToDo, result.folders,
+                                       listFiles);
+    return Core::runSummary(result.folders, listFiles);
 }
 
 } // namespace App

@@ -439,6 +439,7 @@ void CreationRun::finish()
 void CreationRun::sayStopped()
 {
     m_result.end = RunResult::End::StoppedByUser;
+    m_result.foldersToDo = m_counts.foldersToDo;
     m_trap.step(Step::SayDone, [&] {
         const bool failed = !m_result.folders.empty() || !m_result.listFiles.empty();
         m_services.messageBox(stoppedRunSummary(m_result.foldersMade, m_counts.foldersToDo,

@@ -52,6 +52,9 @@ struct RunResult {
     // Folders made for the list's lines; the parents made on the way to
     // one are not counted.
     qint64 foldersMade = 0;
+    // For a run the user stopped: the lines that name folders in the list
+    // files read by then.
+    qint64 foldersToDo = 0;
     std::vector<RunFailure> folders;   // could not be created
     std::vector<RunFailure> listFiles; // could not be read
     // The entry whose first line failed the test, when one did.

@@ -1,9 +1,12 @@
 #include "core/help_message.h"
 #include "support/test_drive.h"
 
+#include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -25,6 +28,7 @@ private slots:
     void cleanup();
     void run_data();
     void run();
+    void ctrlCStopsTheRun();
 
 private:
     std::unique_ptr<TestDrive> m_drive;
@@ -308,6 +312,50 @@ void TestProgram::run()
         QVERIFY2(m_drive->isFolder(folder), qPrintable(folder));
     if (args.contains("--dry-run"))
         QVERIFY(!m_drive->exists("made") && !m_drive->exists("many"));
+}
+
+// Ctrl+C during --create stops the run as Stop does in the window: the
+// folders being made are finished, the result says how far it got, and the
+// status says it was interrupted.
+void TestProgram::ctrlCStopsTheRun()
+{
+    constexpr int lines = 300000;
+    QByteArray list;
+    for (int i = 0; i < lines; ++i)
+        list += QStringLiteral("C:\\int\\p%1\\f%2\r\n").arg(i % 100).arg(i).toLatin1();
+    m_drive->writeFile("lists/long.txt", list);
+    QProcessEnvironment env = m_drive->processEnvironment();
+    env.insert("XDG_STATE_HOME", m_drive->host(QStringLiteral(".xdg/state")));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_drive->host("lists"));
+    process.start(program(), {"--create", "long.txt"});
+    QVERIFY(process.waitForStarted(30000));
+    // Once the run has begun to make folders.
+    QDeadlineTimer deadline(60000);
+    while (!m_drive->isFolder("int\\p0\\f0") && !deadline.hasExpired() &&
+           process.state() == QProcess::Running)
+        QThread::msleep(1);
+    QVERIFY2(process.state() == QProcess::Running, "the run ended before it could be stopped");
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(120000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    const QStringList said = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(said.value(0), QStringLiteral("Stopped."));
+    const QRegularExpression howFar(
+        QStringLiteral("^([0-9,]+) of 300,000 folders were created\\.$"));
+    const QRegularExpressionMatch match = howFar.match(said.value(1));
+    QVERIFY2(match.hasMatch(), qPrintable(said.value(1)));
+    const int made = match.captured(1).remove(u',').toInt();
+    QVERIFY(made > 0 && made < lines);
+    int onDisk = 0;
+    QDirIterator leaves(m_drive->host("int"), QDir::Dirs | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (leaves.hasNext())
+        onDisk += leaves.next().section(u'/', -1).startsWith(u'f') ? 1 : 0;
+    QCOMPARE(onDisk, made);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
