@@ -464,12 +464,15 @@ say_line "$(awk -v t="$t" -v b="$b" 'BEGIN {
          b, (b < 150 ? "met" : "NOT MET")
 }')"
 
-echo "Show Folders... over the 100,000 lines ..." >&2
+echo "Show Folders... over 100,000 lines ..." >&2
+# Lists of their own: the scaling figures above leave others in $tmp/lists.
+"$bench" gen-create "$tmp/plan-lists" "$tmp/plan-folders.txt"
 clear_made
 times=()
 for ((i = 0; i < runs; i++)); do
-  times+=("$(counted 100000 "$bench" plan "$tmp/lists")")
+  times+=("$(counted 100000 "$bench" plan "$tmp/plan-lists")")
 done
+rm -rf "$tmp/plan-lists" "$tmp/plan-folders.txt"
 [[ ! -e $HOME/mk ]] || { echo "the plan made folders" >&2; exit 1; }
 t=$(printf '%s\n' "${times[@]}" | median)
 say_line "$(awk -v t="$t" 'BEGIN {

@@ -2,8 +2,7 @@
 #include "inputlist/view/list_view1.h"
 #include "platform/ui/focus_ring.h"
 #include "shell/form1.h"
-#include "support/scripted_window_services.h"
-#include "support/test_drive.h"
+#include "support/test_window.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,21 +19,7 @@ Q_DECLARE_METATYPE(ScriptedWindowServices::Call::Kind)
 
 namespace {
 
-struct Fixture {
-    TestDrive drive;
-    ScriptedWindowServices services;
-    std::unique_ptr<Form1> form;
-    int closed = 0;
-
-    Fixture()
-    {
-        form = std::make_unique<Form1>(
-            services, [] { return 50; }, [this] { ++closed; });
-        form->setProgramFolder(drive.makeFolder(QStringLiteral("prog")));
-        form->Form_Load();
-        services.clear();
-    }
-};
+using Fixture = TestWindow;
 
 QString accessible(QWidget* w, QAccessible::Text what)
 {

@@ -5,8 +5,7 @@
 #include "shell/form1.h"
 #include "shell/plan_model.h"
 #include "shell/plan_window.h"
-#include "support/scripted_window_services.h"
-#include "support/test_drive.h"
+#include "support/test_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,23 +16,9 @@
 
 #include <memory>
 
-using Platform::ScriptedWindowServices;
-
 namespace {
 
-struct Fixture {
-    TestDrive drive;
-    ScriptedWindowServices services;
-    std::unique_ptr<Form1> form;
-
-    Fixture()
-    {
-        form = std::make_unique<Form1>(
-            services, [] { return 50; }, [] {});
-        form->setProgramFolder(drive.makeFolder(QStringLiteral("prog")));
-        form->Form_Load();
-        services.clear();
-    }
+struct Fixture : TestWindow {
 
     QByteArray settings() const
     {

@@ -4,8 +4,7 @@
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "shell/form1.h"
-#include "support/scripted_window_services.h"
-#include "support/test_drive.h"
+#include "support/test_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,24 +16,11 @@
 
 #include <memory>
 
-using Platform::ScriptedWindowServices;
 using Answer = Platform::WindowServices::Answer;
 
 namespace {
 
-struct Fixture {
-    TestDrive drive;
-    ScriptedWindowServices services;
-    std::unique_ptr<Form1> form;
-
-    Fixture()
-    {
-        form = std::make_unique<Form1>(
-            services, [] { return 50; }, [] {});
-        form->setProgramFolder(drive.makeFolder(QStringLiteral("prog")));
-        form->Form_Load();
-        services.clear();
-    }
+struct Fixture : TestWindow {
 
     // The window's run over one list file naming two new folders (and a
     // parent), as "Start Creating Folders" runs it.

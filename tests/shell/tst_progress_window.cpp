@@ -5,8 +5,7 @@
 #include "shell/form1.h"
 #include "shell/progress_window.h"
 #include "support/list_entries.h"
-#include "support/scripted_window_services.h"
-#include "support/test_drive.h"
+#include "support/test_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,11 +17,8 @@ using Shell::ProgressWindow;
 
 namespace {
 
-struct Window {
-    TestDrive drive;
-    ScriptedWindowServices services;
-    Form1 form{services, [] { return 50; }, [] {}};
-    Window() { form.setProgramFolder(drive.makeFolder("prog")); }
+struct Window : TestWindow {
+    Window() : TestWindow(Start::NotLoaded) {}
 
     // A list file naming `count` new folders, added to the list.
     void addList(const QString& name, int count)
@@ -31,9 +27,9 @@ struct Window {
         for (int i = 0; i < count; ++i)
             content += "C:\\" + name.toUtf8() + "\\f" + QByteArray::number(i) + "\r\n";
         drive.writeFile("lists/" + name + ".txt", content);
-        form.inputList()->append("C:\\lists\\" + name + ".txt");
+        form->inputList()->append("C:\\lists\\" + name + ".txt");
     }
-    ProgressWindow* progress() const { return form.findChild<ProgressWindow*>(); }
+    ProgressWindow* progress() const { return form->findChild<ProgressWindow*>(); }
     bool progressVisible() const { return progress() && progress()->isVisible(); }
 };
 
@@ -74,7 +70,7 @@ void TstProgressWindow::longRunShowsItsProgress()
     Window w;
     w.addList("a", 3);
     w.addList("b", 2);
-    w.form.setProgressTiming(everyStep());
+    w.form->setProgressTiming(everyStep());
     QStringList lines;
     QString title;
     bool modal = false;
@@ -84,14 +80,14 @@ void TstProgressWindow::longRunShowsItsProgress()
         if (lines.isEmpty() || lines.last() != p->line()->text())
             lines << p->line()->text();
         title = p->windowTitle();
-        modal = p->windowModality() == Qt::WindowModal && p->parentWidget() == &w.form;
+        modal = p->windowModality() == Qt::WindowModal && p->parentWidget() == w.form.get();
     };
     bool shownAtTheEnd = true;
     w.services.onMessageBox = [&](const ScriptedWindowServices::Call&) {
         shownAtTheEnd = w.progressVisible();
     };
 
-    w.form.PushButton2_Click();
+    w.form->PushButton2_Click();
 
     QCOMPARE(title, QStringLiteral("Creating Folders"));
     QVERIFY(modal);
@@ -120,7 +116,7 @@ void TstProgressWindow::stop()
     QFETCH(bool, escape);
     Window w;
     w.addList("a", 50);
-    w.form.setProgressTiming(everyStep());
+    w.form->setProgressTiming(everyStep());
     w.services.onProcessEvents = [&] {
         ProgressWindow* p = w.progress();
         if (p->line()->text() != QLatin1String("Creating folders: 10 of 50"))
@@ -131,7 +127,7 @@ void TstProgressWindow::stop()
             QTest::mouseClick(p->stopButton(), Qt::LeftButton);
     };
 
-    w.form.PushButton2_Click();
+    w.form->PushButton2_Click();
 
     QCOMPARE(w.services.messageTexts(), QStringList{"Stopped.\r10 of 50 folders were created."});
     QVERIFY(w.drive.isFolder("a/f9"));
@@ -139,7 +135,7 @@ void TstProgressWindow::stop()
     // The next run starts afresh and makes the rest.
     w.services.clear();
     w.services.onProcessEvents = nullptr;
-    w.form.PushButton2_Click();
+    w.form->PushButton2_Click();
     QCOMPARE(w.services.messageTexts(), QStringList{"Done."});
     QVERIFY(w.drive.isFolder("a/f49"));
 }
@@ -150,18 +146,18 @@ void TstProgressWindow::shortRunShowsNoWindow()
 {
     Window w;
     w.addList("a", 20);
-    w.form.inputList()->append("C:\\lists\\missing.txt");
+    w.form->inputList()->append("C:\\lists\\missing.txt");
     Shell::ProgressTiming timing;
     qint64 now = 0;
     timing.reportsPerClockRead = 1;
     timing.clock = [&] { return now += 20; }; // 0.4 s by the last folder
-    w.form.setProgressTiming(timing);
+    w.form->setProgressTiming(timing);
     bool seen = false;
     w.services.onMessageBox = [&](const ScriptedWindowServices::Call&) {
         seen = seen || w.progressVisible();
     };
 
-    w.form.PushButton2_Click();
+    w.form->PushButton2_Click();
 
     QVERIFY(!seen);
     QCOMPARE(w.services.processEventsCount, 0);
@@ -178,14 +174,14 @@ void TstProgressWindow::secondStartDuringRunIsIgnored()
 {
     Window w;
     w.addList("a", 5);
-    w.form.setProgressTiming(everyStep());
+    w.form->setProgressTiming(everyStep());
     int inner = 0;
     w.services.onProcessEvents = [&] {
         if (inner++ == 0)
-            w.form.PushButton2_Click();
+            w.form->PushButton2_Click();
     };
 
-    w.form.PushButton2_Click();
+    w.form->PushButton2_Click();
 
     QCOMPARE_GT(inner, 1);
     QCOMPARE(w.services.messageTexts(), QStringList{"Done."});
@@ -214,9 +210,9 @@ void TstProgressWindow::walk()
     for (int i = 1; i <= 5; ++i)
         w.drive.writeFile(QStringLiteral("f/s%1/a.txt").arg(i), "C:\\a");
     w.drive.writeFile("one.txt", "C:\\b");
-    InputList::Model& list = *w.form.inputList();
+    InputList::Model& list = *w.form->inputList();
     list.append("C:\\kept.txt");
-    w.form.setProgressTiming(everyStep());
+    w.form->setProgressTiming(everyStep());
     QStringList lines;
     QString title;
     w.services.onProcessEvents = [&] {
@@ -231,16 +227,16 @@ void TstProgressWindow::walk()
     };
 
     if (drop) {
-        w.form.listView()->ListView1_OLEDragDrop({"C:\\one.txt", "C:\\f"});
+        w.form->listView()->ListView1_OLEDragDrop({"C:\\one.txt", "C:\\f"});
     } else {
         w.services.inputs.push_back("txt");
         w.services.folders.push_back("C:\\f");
-        w.form.PushButton3_Click();
+        w.form->PushButton3_Click();
     }
 
     QCOMPARE(title, QStringLiteral("Adding Files"));
     QVERIFY(!w.progressVisible());
-    QCOMPARE(w.form.pointer(), Form1::Pointer::Default);
+    QCOMPARE(w.form->pointer(), Form1::Pointer::Default);
     QCOMPARE(w.services.messageTexts(), QStringList());
     QStringList expected{"C:\\kept.txt"};
     if (stopAt.isEmpty()) {
