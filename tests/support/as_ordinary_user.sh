@@ -20,6 +20,13 @@ cp "$program" "$work/"
 mkdir -m 700 "$work/home"
 chown 65534:65534 "$work/home"
 cd "$work"
+# ThreadSanitizer's suppressions file sits in the checkout, where nobody may
+# not enter (a home of mode 0700): a copy goes along.
+if [[ ${TSAN_OPTIONS:-} =~ suppressions=([^:]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$work/tsan.supp"
+    chmod 644 "$work/tsan.supp"
+    export TSAN_OPTIONS=${TSAN_OPTIONS//"${BASH_REMATCH[1]}"/"$work/tsan.supp"}
+fi
 setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all \
     env -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u XDG_STATE_HOME HOME="$work/home" TMPDIR="$work/home" \
     "$work/$(basename "$program")" "$@"
