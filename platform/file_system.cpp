@@ -126,13 +126,8 @@ bool leadsToPseudoFileSystem(int dirFd, const char* name)
 // is its path, cut short at the level made.
 void reportMade(const char* host, qsizetype rootSize)
 {
-    MadeFolderSink* const sink = madeFolderSink();
-    if (!sink)
-        return;
-    struct stat st {};
-    // The name is not followed: what the record names is the folder itself.
-    if (::lstat(host, &st) == 0 && S_ISDIR(st.st_mode))
-        sink->folderMade(QByteArrayView(host), rootSize, quint64(st.st_dev), quint64(st.st_ino));
+    if (MadeFolderSink* const sink = madeFolderSink())
+        sink->folderMade(QByteArrayView(host), rootSize);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/folder_removal.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -21,10 +23,10 @@ public:
     ParentWalk(const ParentWalk&) = delete;
     ParentWalk& operator=(const ParentWalk&) = delete;
 
-    // The folder holding `path`'s last name, open; -1 with errno set when a
-    // level cannot be opened, `reached` then the device of the deepest level
-    // that could.
-    int open(const QByteArray& path, dev_t& reached);
+    // The folder holding `path`'s last name, which follows the slash at
+    // `slash`, open; -1 with errno set when a level cannot be opened,
+    // `reached` then the device of the deepest level that could.
+    int open(const QByteArray& path, qsizetype slash, dev_t& reached);
 
 private:
     static constexpr size_t kKeptOpen = 48;
@@ -63,10 +65,9 @@ size_t ParentWalk::sharedLevels(const QByteArray& parent) const
     return shared;
 }
 
-int ParentWalk::open(const QByteArray& path, dev_t& reached)
+int ParentWalk::open(const QByteArray& path, qsizetype slash, dev_t& reached)
 {
     // Siblings come one after another: their parent is open already.
-    const qsizetype slash = path.lastIndexOf('/');
     if (!m_levels.empty() && m_levels.back().fd >= 0 && m_levels.back().end == slash &&
         QByteArrayView(path).first(slash) == QByteArrayView(m_path))
         return m_levels.back().fd;
@@ -132,14 +133,15 @@ Ending parentUnopened(int err, dev_t reached, const MadeFolder& folder)
     return {End::CannotRemove, err};
 }
 
-Ending removeOne(ParentWalk& walk, const MadeFolder& folder)
+// `slash` is where the folder's last name starts, after a slash.
+Ending removeOne(ParentWalk& walk, const MadeFolder& folder, qsizetype slash)
 {
     dev_t reached = 0;
-    const int parent = walk.open(folder.hostPath, reached);
+    const int parent = walk.open(folder.hostPath, slash, reached);
     if (parent < 0)
         return parentUnopened(errno, reached, folder);
     // The path's last name, ended by the path's own terminating zero.
-    const char* const name = folder.hostPath.constData() + folder.hostPath.lastIndexOf('/') + 1;
+    const char* const name = folder.hostPath.constData() + slash + 1;
     struct stat st {};
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
@@ -164,9 +166,25 @@ Ending removeOne(ParentWalk& walk, const MadeFolder& folder)
     return {End::CannotRemove, err};
 }
 
-qsizetype depthOf(const QByteArray& path)
+// Where a folder stands in the order of removal.
+struct Place {
+    qsizetype depth;  // its slashes
+    qsizetype slash;  // the last one
+    qsizetype parent; // its parent's number, in the order parents first appear
+    size_t index;
+};
+
+Place placeOf(const QByteArray& path, size_t index)
 {
-    return path.count('/');
+    Place place{0, -1, 0, index};
+    const char* const data = path.constData();
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (data[i] == '/') {
+            ++place.depth;
+            place.slash = i;
+        }
+    }
+    return place;
 }
 
 } // namespace
@@ -174,20 +192,31 @@ qsizetype depthOf(const QByteArray& path)
 RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders)
 {
     // Deepest first; siblings together, so their parent is opened once.
-    std::vector<std::pair<qsizetype, size_t>> order;
+    // Parents are told apart by number, not by comparing paths again and
+    // again while sorting.
+    std::vector<Place> order;
     order.reserve(folders.size());
-    for (size_t i = 0; i < folders.size(); ++i)
-        order.push_back({depthOf(folders[i].hostPath), i});
-    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first > b.first;
-        return folders[a.second].hostPath < folders[b.second].hostPath;
+    QHash<QByteArrayView, qsizetype> parents;
+    parents.reserve(qsizetype(folders.size()));
+    for (size_t i = 0; i < folders.size(); ++i) {
+        Place place = placeOf(folders[i].hostPath, i);
+        const QByteArrayView parent = QByteArrayView(folders[i].hostPath).first(place.slash + 1);
+        auto known = parents.constFind(parent);
+        if (known == parents.cend())
+            known = parents.insert(parent, parents.size());
+        place.parent = known.value();
+        order.push_back(place);
+    }
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        if (a.depth != b.depth)
+            return a.depth > b.depth;
+        return a.parent != b.parent ? a.parent < b.parent : a.index < b.index;
     });
     RemovalOutcome outcome;
     ParentWalk walk;
-    for (const auto& [depth, i] : order) {
-        const MadeFolder& folder = folders[i];
-        const Ending e = removeOne(walk, folder);
+    for (const Place& place : order) {
+        const MadeFolder& folder = folders[place.index];
+        const Ending e = removeOne(walk, folder, place.slash);
         switch (e.end) {
         case End::Removed:
             ++outcome.removed;

@@ -12,12 +12,10 @@ class MadeFolderSink {
 public:
     virtual ~MadeFolderSink() = default;
     // Called on the thread that made the folder, right after it was made, so
-    // calls come from several threads at once. `hostPath` is the folder as
-    // made, its first `rootSize` bytes the drive's folder (or the current
-    // folder) it was made below; `device` and `node` are the folder's own
-    // (the path's last name is never followed).
-    virtual void folderMade(QByteArrayView hostPath, qsizetype rootSize, quint64 device,
-                            quint64 node) = 0;
+    // calls come from several threads at once, and on the run's own path:
+    // keep it short. `hostPath` is the folder as made, its first `rootSize`
+    // bytes the drive's folder (or the current folder) it was made below.
+    virtual void folderMade(QByteArrayView hostPath, qsizetype rootSize) = 0;
 };
 
 // Installs `sink` (nullptr: none) for the folders made from now on and

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Platform {
 
@@ -47,10 +49,10 @@ void appendEscaped(QByteArray& out, QByteArrayView path)
     out.append(path.sliced(plain));
 }
 
-std::optional<QByteArray> unescaped(const QByteArray& text)
+std::optional<QByteArray> unescaped(QByteArrayView text)
 {
     if (!text.contains('%'))
-        return text;
+        return text.toByteArray();
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -58,7 +60,7 @@ std::optional<QByteArray> unescaped(const QByteArray& text)
             out += text[i];
             continue;
         }
-        const QByteArray code = text.mid(i, 3);
+        const QByteArrayView code = text.sliced(i, std::min<qsizetype>(3, text.size() - i));
         if (code == "%25")
             out += '%';
         else if (code == "%0A")
@@ -90,14 +92,13 @@ bool isPlainAbsolute(const QByteArray& path)
     return true;
 }
 
-std::optional<MadeFolder> parseRecord(const QByteArray& line)
+std::optional<MadeFolder> parseRecord(QByteArrayView line)
 {
-    const qsizetype space = line.indexOf(' ');
-    if (space != 8)
+    if (line.size() < 9 || line[8] != ' ')
         return std::nullopt;
     bool ok = false;
-    const quint32 check = line.left(8).toUInt(&ok, 16);
-    const QByteArray body = line.mid(9);
+    const quint32 check = line.first(8).toUInt(&ok, 16);
+    const QByteArrayView body = line.sliced(9);
     if (!ok || check != fnv1a(body))
         return std::nullopt;
     const qsizetype afterDevice = body.indexOf(' ');
@@ -107,9 +108,10 @@ std::optional<MadeFolder> parseRecord(const QByteArray& line)
     MadeFolder folder;
     bool deviceOk = false;
     bool nodeOk = false;
-    folder.device = body.left(afterDevice).toULongLong(&deviceOk, 16);
-    folder.node = body.mid(afterDevice + 1, afterNode - afterDevice - 1).toULongLong(&nodeOk, 16);
-    std::optional<QByteArray> path = unescaped(body.mid(afterNode + 1));
+    folder.device = body.first(afterDevice).toULongLong(&deviceOk, 16);
+    folder.node =
+        body.sliced(afterDevice + 1, afterNode - afterDevice - 1).toULongLong(&nodeOk, 16);
+    std::optional<QByteArray> path = unescaped(body.sliced(afterNode + 1));
     if (!deviceOk || !nodeOk || !path || !isPlainAbsolute(*path))
         return std::nullopt;
     folder.hostPath = std::move(*path);
@@ -153,28 +155,64 @@ QByteArray journalHeader(const QDateTime& started)
     return kMagic + QByteArray::number(started.toMSecsSinceEpoch()) + '\n';
 }
 
-QByteArray journalRecord(const MadeFolder& folder)
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void appendHex(QByteArray& out, quint64 value, int width)
 {
-    QByteArray body =
-        QByteArray::number(folder.device, 16) + ' ' + QByteArray::number(folder.node, 16) + ' ';
-    appendEscaped(body, folder.hostPath);
-    return QByteArray::number(fnv1a(body), 16).rightJustified(8, '0') + ' ' + body + '\n';
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = kHexDigits[value & 0xf];
+        value >>= 4;
+    } while (value != 0);
+    while (n < width)
+        digits[n++] = '0';
+    while (n > 0)
+        out.append(digits[--n]);
 }
 
-namespace {
+// Formats in place: a run records a folder for every one it makes.
+void appendRecord(QByteArray& out, QByteArrayView hostPath, quint64 device, quint64 node)
+{
+    const qsizetype check = out.size();
+    out.append("00000000 ");
+    const qsizetype body = out.size();
+    appendHex(out, device, 1);
+    out.append(' ');
+    appendHex(out, node, 1);
+    out.append(' ');
+    appendEscaped(out, hostPath);
+    quint32 sum = fnv1a(QByteArrayView(out).sliced(body));
+    for (qsizetype i = check + 7; i >= check; --i, sum >>= 4)
+        out[i] = kHexDigits[sum & 0xf];
+    out.append('\n');
+}
 
 std::atomic<quint64> g_runs{0};
 
-// The drive's folder this thread resolved last, and for which run: the
-// folders of a run are nearly all on one drive.
-struct RealRoot {
-    quint64 run = 0;
-    QByteArray root;
-    QByteArray real;
-};
-thread_local RealRoot t_realRoot;
+template <typename T> void appendRaw(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T> T takeRaw(QByteArrayView& in)
+{
+    T value;
+    std::memcpy(&value, in.data(), sizeof value);
+    in = in.sliced(sizeof value);
+    return value;
+}
 
 } // namespace
+
+QByteArray journalRecord(const MadeFolder& folder)
+{
+    QByteArray record;
+    appendRecord(record, folder.hostPath, folder.device, folder.node);
+    return record;
+}
 
 RunJournal::RunJournal(const UserFolders& user)
     : m_run(++g_runs), m_folder(stateFolder(user)), m_started(QDateTime::currentDateTimeUtc())
@@ -207,28 +245,33 @@ void RunJournal::writeInTime()
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            if (m_wake.wait_for(lock, kFlushAfter, [this] { return m_stop; }))
+            m_wake.wait_for(lock, kFlushAfter, [this] { return m_stop || m_waiting.load(); });
+            if (m_stop)
                 return;
         }
-        write(takePending());
+        m_waiting = false;
+        record(nullptr);
     }
 }
 
-void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize, quint64 device,
-                            quint64 node)
+void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
 {
     if (!opened())
         return;
-    const QByteArray record = journalRecord({withoutLinks(hostPath, rootSize), device, node});
     Slot& slot = slotOfThisThread();
     QByteArray full;
     {
         const std::lock_guard lock(slot.mutex);
-        slot.records += record;
-        if (slot.records.size() >= kBatchBytes)
-            full.swap(slot.records);
+        appendRaw(slot.made, rootSize);
+        appendRaw(slot.made, hostPath.size());
+        slot.made.append(hostPath);
+        if (++slot.count % kWakeAfter == 0 && !m_waiting.exchange(true))
+            m_wake.notify_one();
+        if (slot.made.size() >= kMostWaiting)
+            full.swap(slot.made);
     }
-    write(full);
+    if (!full.isEmpty())
+        record(&full);
 }
 
 bool RunJournal::opened()
@@ -256,35 +299,41 @@ RunJournal::Slot& RunJournal::slotOfThisThread()
     return *slot;
 }
 
-QByteArray RunJournal::takePending()
+void RunJournal::record(const QByteArray* made)
 {
-    const std::lock_guard lock(m_mutex);
-    QByteArray records;
-    for (const std::unique_ptr<Slot>& slot : m_slots) {
-        const std::lock_guard slotLock(slot->mutex);
-        records += slot->records;
-        slot->records.clear();
+    const std::lock_guard lock(m_writeMutex);
+    if (made) {
+        appendRecords(*made);
+    } else {
+        // Taken first, so that the makers never wait for the look-ups.
+        std::vector<QByteArray> taken;
+        {
+            const std::lock_guard slotsLock(m_mutex);
+            for (const std::unique_ptr<Slot>& slot : m_slots) {
+                const std::lock_guard slotLock(slot->mutex);
+                taken.push_back(std::exchange(slot->made, {}));
+            }
+        }
+        for (const QByteArray& waiting : taken)
+            appendRecords(waiting);
     }
-    return records;
+    write(m_records);
+    m_records.clear();
 }
 
 void RunJournal::flush()
 {
-    write(takePending());
+    record(nullptr);
 }
 
 void RunJournal::write(const QByteArray& records)
 {
-    if (records.isEmpty())
+    if (records.isEmpty() || m_fd < 0)
         return;
-    int err = 0;
-    {
-        const std::lock_guard lock(m_writeMutex);
-        if (m_fd < 0 || writeAll(m_fd, records))
-            return;
-        err = errno;
-        ::close(m_fd.exchange(-1));
-    }
+    if (writeAll(m_fd, records))
+        return;
+    const int err = errno;
+    ::close(m_fd.exchange(-1));
     m_broken = true;
     const std::lock_guard lock(m_mutex);
     m_problem = m_file + QStringLiteral(": ") + errnoText(err);
@@ -336,26 +385,40 @@ bool RunJournal::openFile()
     return true;
 }
 
-QByteArray RunJournal::withoutLinks(QByteArrayView hostPath, qsizetype rootSize) const
+void RunJournal::appendRecords(QByteArrayView made)
 {
-    // Only the drive's folder is resolved: below it, the path is the one the
-    // run made, and undoing never follows a link there.
-    if (rootSize <= 0)
-        return hostPath.toByteArray();
-    RealRoot& known = t_realRoot;
-    const QByteArrayView root = hostPath.first(rootSize);
-    if (known.run != m_run || QByteArrayView(known.root) != root) {
-        known.run = m_run;
-        known.root = root.toByteArray();
-        char* real = ::realpath(known.root.constData(), nullptr);
-        known.real = real ? QByteArray(real) : known.root;
+    QByteArray path;
+    while (!made.isEmpty()) {
+        const auto rootSize = takeRaw<qsizetype>(made);
+        const auto size = takeRaw<qsizetype>(made);
+        const QByteArrayView host = made.first(size);
+        made = made.sliced(size);
+        path.resize(0);
+        path.append(host); // ended by a zero for lstat()
+        struct stat st {};
+        // The name is not followed: what the record names is the folder itself.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        // Only the drive's folder is resolved: below it, the path is the one
+        // the run made, and undoing never follows a link there.
+        if (rootSize > 0) {
+            path.resize(0);
+            path.append(realRoot(host.first(rootSize)));
+            path.append(host.sliced(rootSize));
+        }
+        appendRecord(m_records, path, quint64(st.st_dev), quint64(st.st_ino));
+    }
+}
+
+QByteArrayView RunJournal::realRoot(QByteArrayView root)
+{
+    if (m_real.isEmpty() || QByteArrayView(m_root) != root) {
+        m_root = root.toByteArray();
+        char* real = ::realpath(m_root.constData(), nullptr);
+        m_real = real ? QByteArray(real) : m_root;
         std::free(real);
     }
-    QByteArray path;
-    path.reserve(known.real.size() + hostPath.size() - rootSize);
-    path.append(known.real);
-    path.append(hostPath.sliced(rootSize));
-    return path;
+    return m_real;
 }
 
 std::optional<LastRun> readLastRun(const UserFolders& user)
@@ -372,12 +435,16 @@ std::optional<LastRun> readLastRun(const UserFolders& user)
     if (!file.open(QIODevice::ReadOnly))
         return run;
     const QByteArray data = file.readAll();
-    const QList<QByteArray> lines = data.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+    const QByteArrayView all(data);
+    for (qsizetype start = 0, i = 0; start < all.size(); ++i) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start);
+        start = end + 1;
         if (i == 0 && line.startsWith(kMagic)) {
             bool ok = false;
-            const qint64 ms = line.mid(qsizetype(sizeof kMagic) - 1).toLongLong(&ok);
+            const qint64 ms = line.sliced(qsizetype(sizeof kMagic) - 1).toLongLong(&ok);
             if (ok)
                 run.started = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
         } else if (std::optional<MadeFolder> folder = parseRecord(line)) {

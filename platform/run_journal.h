@@ -35,23 +35,32 @@ struct MadeFolder {
 // the made-folder sink unless one is installed already (then it records
 // nothing). Build it before a run starts and let it go after the run ended.
 //
-// Records are written in batches, by a thread of its own at least every
-// kFlushAfter and by the maker whenever kBatchBytes wait: a run killed
-// midway loses the record of the folders it made in the last kFlushAfter at
-// most, never one already written. The file is not synced: a power cut may
-// lose more.
+// The maker only hands the path over. A thread of its own looks each folder
+// up (its device and node, the name not followed), writes the records at
+// least every kFlushAfter, and sooner when kWakeAfter folders wait: a run
+// killed midway loses the record of the folders it made in the last
+// kFlushAfter at most, never one already written. The file is not synced:
+// a power cut may lose more.
+//
+// The look-up comes a little after the mkdir(), off the run's path. A
+// folder that another program removed and put back in between is recorded
+// as the run's; undo then takes it only while it is empty, so nothing in it
+// can be lost. A folder gone by then is not recorded: nothing is left to
+// undo there.
 class RunJournal final : public Fs::MadeFolderSink {
 public:
     static constexpr std::chrono::milliseconds kFlushAfter{50};
-    static constexpr qsizetype kBatchBytes = 64 * 1024;
+    static constexpr qsizetype kWakeAfter = 512;
+    // What one thread's waiting folders may take before it records them
+    // itself, when the writer falls behind.
+    static constexpr qsizetype kMostWaiting = 4 * 1024 * 1024;
 
     explicit RunJournal(const UserFolders& user);
     ~RunJournal() override;
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
 
-    void folderMade(QByteArrayView hostPath, qsizetype rootSize, quint64 device,
-                    quint64 node) override;
+    void folderMade(QByteArrayView hostPath, qsizetype rootSize) override;
 
     // Writes what waits; also done at the end.
     void flush();
@@ -62,25 +71,29 @@ public:
     QString file() const;
 
 private:
-    // The records one thread made and that wait to be written: each thread
-    // appends to its own, so threads that make folders never wait for one
-    // another; the writer takes them all.
+    // The folders one thread made and that wait to be recorded, each as its
+    // root size, its path's size and its path: each thread appends to its
+    // own, so threads that make folders never wait for one another.
     struct Slot {
         std::mutex mutex;
-        QByteArray records;
+        QByteArray made;
+        qsizetype count = 0;
     };
     Slot& slotOfThisThread();
     // Opens the file at the first folder made; false when it cannot be kept.
     bool opened();
     // With m_mutex held.
     bool openFile();
-    QByteArray withoutLinks(QByteArrayView hostPath, qsizetype rootSize) const;
-    QByteArray takePending();
+    // With m_writeMutex held: the records of the folders in `made`.
+    void appendRecords(QByteArrayView made);
+    QByteArrayView realRoot(QByteArrayView root);
+    // Records `made`, or everything that waits when it is null.
+    void record(const QByteArray* made);
     void write(const QByteArray& records);
     // The writer thread's loop.
     void writeInTime();
 
-    const quint64 m_run; // tells this run's resolved drive folders from others'
+    const quint64 m_run; // tells this run's slots from an earlier run's
     QString m_folder;
     QDateTime m_started;
     bool m_installed = false;
@@ -94,8 +107,12 @@ private:
     std::thread m_writer;
 
     std::once_flag m_openOnce;
-    std::atomic<bool> m_broken{false}; // no record is kept any more
-    std::mutex m_writeMutex;           // one write at a time
+    std::atomic<bool> m_broken{false};  // no record is kept any more
+    std::atomic<bool> m_waiting{false}; // kWakeAfter folders wait in a slot
+    std::mutex m_writeMutex;            // guards what follows: one writer at a time
+    QByteArray m_records;
+    QByteArray m_root; // the drive's folder resolved last, and what it resolved to
+    QByteArray m_real;
     std::atomic<int> m_fd{-1};
 };
 

@@ -59,7 +59,7 @@ QStringList treeOf(const QString& root)
 // Records the folders a run makes, from any thread.
 class MadeRecorder : public Platform::Fs::MadeFolderSink {
 public:
-    void folderMade(QByteArrayView hostPath, qsizetype, quint64, quint64) override
+    void folderMade(QByteArrayView hostPath, qsizetype) override
     {
         const QMutexLocker lock(&m_mutex);
         m_made << QString::fromLocal8Bit(hostPath);

@@ -116,6 +116,7 @@ private slots:
     void journalRecordsOnlyWhatTheRunMade();
     void laterRunReplacesTheRecord();
     void runsInOneMillisecondAreKeptApart();
+    void onlyFoldersStillThereAreRecorded();
     void killedRunIsUndone();
 
 private:
@@ -369,7 +370,8 @@ void TestUndo::questionAndAnswers()
     }
 }
 
-// At most ten folders a section, then how many more; singular forms for one.
+// At most ten folders a section, in the order the run made them, then how
+// many more; singular forms for one.
 void TestUndo::reportLists_data()
 {
     QTest::addColumn<int>("notEmpty");
@@ -379,8 +381,8 @@ void TestUndo::reportLists_data()
                             "C:\\r\\k0";
     QString twelve =
         QStringLiteral("Removed 1 folder.\r\r12 folders were kept because they are not empty:");
-    for (const char* k : {"k0", "k1", "k10", "k11", "k2", "k3", "k4", "k5", "k6", "k7"})
-        twelve += QStringLiteral("\rC:\\r\\") + QLatin1String(k);
+    for (int k = 0; k < 10; ++k)
+        twelve += QStringLiteral("\rC:\\r\\k%1").arg(k);
     QTest::newRow("twelve") << 12 << twelve + QStringLiteral("\r... and 2 more.");
 }
 
@@ -529,13 +531,39 @@ void TestUndo::runsInOneMillisecondAreKeptApart()
     const QByteArray root = QFile::encodeName(m_drive->hostRoot());
     for (int i = 0; i < 50; ++i) {
         Platform::RunJournal journal(m_drive->userFolders());
-        journal.folderMade(root + "/quick" + QByteArray::number(i), root.size(), 1, quint64(i));
+        const QByteArray made = root + "/quick" + QByteArray::number(i);
+        QCOMPARE(::mkdir(made.constData(), 0755), 0);
+        journal.folderMade(made, root.size());
         QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
     }
     const std::optional<Platform::LastRun> last = Platform::readLastRun(m_drive->userFolders());
     QVERIFY(last);
     QCOMPARE(last->folders.size(), size_t(1));
     QVERIFY(last->folders[0].hostPath.endsWith("/quick49"));
+}
+
+// The journal looks a folder up after the run handed it over: what is no
+// longer a folder by then (gone, or a file or a link put in its place) is
+// not recorded, so undo has nothing there to take.
+void TestUndo::onlyFoldersStillThereAreRecorded()
+{
+    const QByteArray root = QFile::encodeName(m_drive->hostRoot());
+    m_drive->makeFolder("still");
+    m_drive->makeFolder("target");
+    m_drive->writeFile("file", "a file");
+    QVERIFY(QFile::link(m_drive->host("target"), m_drive->host("link")));
+    {
+        Platform::RunJournal journal(m_drive->userFolders());
+        for (const char* name : {"/gone", "/still", "/file", "/link"})
+            journal.folderMade(root + name, root.size());
+        journal.flush();
+        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+    }
+    const std::optional<Platform::LastRun> last = Platform::readLastRun(m_drive->userFolders());
+    QVERIFY(last);
+    QCOMPARE(last->folders.size(), size_t(1));
+    QVERIFY(last->folders[0].hostPath.endsWith("/still"));
+    QCOMPARE(last->unreadable, 0);
 }
 
 // A --create run killed midway: what its journal holds is undone, and
