@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -33,12 +34,12 @@ bool isInvalidNameChar(QChar c)
 }
 
 // Windows drops trailing spaces and dots of a name when it creates it.
-QString stripTrailingSpacesAndDots(const QString& name)
+QStringView withoutTrailingSpacesAndDots(QStringView name)
 {
     qsizetype n = name.size();
     while (n > 0 && (name[n - 1] == u' ' || name[n - 1] == u'.'))
         --n;
-    return name.left(n);
+    return name.first(n);
 }
 
 bool isFolderOnHost(const QString& folder)
@@ -103,49 +104,65 @@ Start startOf(const Environment& env, const QString& p)
     return {env.currentFolder().value_or(QString()), QStringView(p), true};
 }
 
-// The names below the start, `.` and `..` resolved on the text, so they never
-// climb above it; for creation refused or trimmed as Windows does.
-struct Names {
-    QStringList names;
+// The host path: the start's folder and the names below it, `.` and `..`
+// resolved on the text, so they never climb above it; for creation refused
+// or trimmed as Windows does. Built in one text, as every line of a run
+// comes through here.
+struct Joined {
+    QString host;
+    bool hasNames = false;
     std::optional<FsFailure> failure; // a name is refused
 };
 
-Names resolveNames(const QString& p, QStringView rest, bool create)
+Joined joinNames(const QString& p, const Start& start, bool create)
 {
-    Names out;
-    for (QStringView seg : rest.split(u'\\', Qt::SkipEmptyParts)) {
-        if (seg == u".")
+    Joined out;
+    out.host.reserve(start.base.size() + start.rest.size() + 1);
+    out.host.append(start.base);
+    // Where each name's separator starts, for ".." to take it away again.
+    QVarLengthArray<qsizetype, 32> names;
+    const QStringView rest = start.rest;
+    for (qsizetype from = 0; from <= rest.size();) {
+        qsizetype end = rest.indexOf(u'\\', from);
+        if (end < 0)
+            end = rest.size();
+        QStringView name = rest.sliced(from, end - from);
+        from = end + 1;
+        if (name.isEmpty() || name == u".")
             continue;
-        if (seg == u"..") {
-            if (!out.names.isEmpty())
-                out.names.removeLast();
+        if (name == u"..") {
+            if (!names.isEmpty()) {
+                out.host.truncate(names.back());
+                names.removeLast();
+            }
             continue;
         }
-        QString name = seg.toString();
         if (create) {
             if (const auto bad = std::find_if(name.cbegin(), name.cend(), isInvalidNameChar);
                 bad != name.cend()) {
-                out.failure = nameNotAllowed(p, seg.data() - p.constData());
+                out.failure = nameNotAllowed(p, bad - p.constData());
                 return out;
             }
-            name = stripTrailingSpacesAndDots(name);
+            name = withoutTrailingSpacesAndDots(name);
             if (name.isEmpty())
                 continue;
         }
-        out.names.append(name);
+        names.push_back(out.host.size());
+        if (!out.host.endsWith(u'/'))
+            out.host += u'/';
+        out.host += name;
     }
+    out.hasNames = !names.isEmpty();
     return out;
 }
 
-QString joined(const QString& base, const QStringList& names)
+// The size of the start's folder on the host.
+qsizetype rootSizeOf(const QString& base)
 {
-    QString host = base;
-    for (const QString& s : names) {
-        if (!host.endsWith(u'/'))
-            host += u'/';
-        host += s;
-    }
-    return host;
+    const bool ascii =
+        std::all_of(base.cbegin(), base.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const qsizetype size = ascii ? base.size() : QFile::encodeName(base).size();
+    return size - (base.endsWith(u'/') ? 1 : 0);
 }
 
 // The folder a letter claims when host paths are turned back: its drive's
@@ -195,18 +212,17 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.failure = noBaseFolder(p, start.relative);
         return result;
     }
-    Names resolved = resolveNames(p, start.rest, purpose == PathPurpose::Create);
-    result.failure = std::move(resolved.failure);
+    Joined joined = joinNames(p, start, purpose == PathPurpose::Create);
+    result.failure = std::move(joined.failure);
     if (result.failure)
         return result;
-    const QStringList& names = resolved.names;
 
-    result.isRoot = !start.relative && names.isEmpty();
+    result.isRoot = !start.relative && !joined.hasNames;
     // A drive whose folder is missing is a missing drive: its root is never
     // made, nor anything below it; nor is the current folder once it is
     // gone. Creation never makes the folder it starts from, so the parents
     // it tries below a missing one fail as a missing path without this look.
-    if (names.isEmpty() && start.base != u'/' && !isFolderOnHost(start.base)) {
+    if (!joined.hasNames && start.base != u'/' && !isFolderOnHost(start.base)) {
         result.failure =
             start.relative
                 ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
@@ -214,8 +230,8 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.isRoot = false;
         return result;
     }
-    result.path = QFile::encodeName(joined(start.base, names));
-    result.rootSize = QFile::encodeName(start.base).size() - (start.base.endsWith(u'/') ? 1 : 0);
+    result.path = QFile::encodeName(joined.host);
+    result.rootSize = rootSizeOf(start.base);
     return result;
 }
 
