@@ -104,12 +104,41 @@ Start startOf(const Environment& env, const QString& p)
     return {env.currentFolder().value_or(QString()), QStringView(p), true};
 }
 
+// The host bytes of a start's folder: the few drive folders are encoded
+// once a thread, not once a line.
+const QByteArray& encodedBase(const QString& base)
+{
+    thread_local QString known;
+    thread_local QByteArray encoded;
+    if (known.isNull() || known != base) {
+        known = base;
+        encoded = QFile::encodeName(base);
+    }
+    return encoded;
+}
+
+// Appends a name's host bytes; plain ASCII names, nearly all, byte by byte.
+void appendName(QByteArray& host, QStringView name)
+{
+    const bool ascii =
+        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        host += QFile::encodeName(name.toString());
+        return;
+    }
+    const qsizetype at = host.size();
+    host.resize(at + name.size());
+    char* out = host.data() + at;
+    for (const QChar c : name)
+        *out++ = char(c.unicode());
+}
+
 // The host path: the start's folder and the names below it, `.` and `..`
 // resolved on the text, so they never climb above it; for creation refused
-// or trimmed as Windows does. Built in one text, as every line of a run
-// comes through here.
+// or trimmed as Windows does. Built as bytes in one pass, as every line of
+// a run comes through here.
 struct Joined {
-    QString host;
+    QByteArray host;
     bool hasNames = false;
     std::optional<FsFailure> failure; // a name is refused
 };
@@ -117,8 +146,9 @@ struct Joined {
 Joined joinNames(const QString& p, const Start& start, bool create)
 {
     Joined out;
-    out.host.reserve(start.base.size() + start.rest.size() + 1);
-    out.host.append(start.base);
+    const QByteArray& base = encodedBase(start.base);
+    out.host.reserve(base.size() + start.rest.size() + 1);
+    out.host.append(base);
     // Where each name's separator starts, for ".." to take it away again.
     QVarLengthArray<qsizetype, 32> names;
     const QStringView rest = start.rest;
@@ -148,9 +178,9 @@ Joined joinNames(const QString& p, const Start& start, bool create)
                 continue;
         }
         names.push_back(out.host.size());
-        if (!out.host.endsWith(u'/'))
-            out.host += u'/';
-        out.host += name;
+        if (!out.host.endsWith('/'))
+            out.host += '/';
+        appendName(out.host, name);
     }
     out.hasNames = !names.isEmpty();
     return out;
@@ -159,10 +189,7 @@ Joined joinNames(const QString& p, const Start& start, bool create)
 // The size of the start's folder on the host.
 qsizetype rootSizeOf(const QString& base)
 {
-    const bool ascii =
-        std::all_of(base.cbegin(), base.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const qsizetype size = ascii ? base.size() : QFile::encodeName(base).size();
-    return size - (base.endsWith(u'/') ? 1 : 0);
+    return encodedBase(base).size() - (base.endsWith(u'/') ? 1 : 0);
 }
 
 // The folder a letter claims when host paths are turned back: its drive's
@@ -230,7 +257,7 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.isRoot = false;
         return result;
     }
-    result.path = QFile::encodeName(joined.host);
+    result.path = std::move(joined.host);
     result.rootSize = rootSizeOf(start.base);
     return result;
 }
