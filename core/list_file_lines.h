@@ -18,9 +18,11 @@ public:
     static constexpr qsizetype kNarrowLimit = std::numeric_limits<quint32>::max();
 
     ListFileLines() = default;
-    // Room for `room` characters in all; `expectedLines` is a hint. With more
-    // room than `narrowLimit` the ends are held wide (tests lower the limit to
-    // reach that with a small text).
+    // Room for `room` characters in all and for the ends of `expectedLines`
+    // lines; the ends' room is touched only as lines are written, so a
+    // generous guess costs address space alone. With more room than
+    // `narrowLimit` the ends are held wide (tests lower the limit to reach
+    // that with a small text).
     ListFileLines(qsizetype room, size_t expectedLines, qsizetype narrowLimit = kNarrowLimit);
 
     ListFileLines(ListFileLines&&) noexcept = default;
@@ -52,7 +54,8 @@ public:
         else
             m_narrowEnds.push_back(quint32(m_used));
     }
-    // Gives back the room no line has used.
+    // Gives back the room no line has used: all the text's, the ends' where
+    // much of it is unused.
     void squeeze();
 
     // Keeps the lines for which keptLength(line) gives a length (0 up to the
@@ -96,9 +99,6 @@ private:
             begin = end;
         }
         ends.resize(kept);
-        // Copying the ends costs a moment; worth it only where many went.
-        if (kept < ends.capacity() / 4 * 3)
-            ends.shrink_to_fit();
         m_used = out;
     }
 
