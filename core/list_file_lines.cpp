@@ -4,35 +4,28 @@
 
 namespace RFTSFSO {
 
-namespace {
-
-// Copying the ends costs a moment; worth it only where much room is unused.
-template <typename End> void shrinkEnds(std::vector<End>& ends)
-{
-    if (ends.size() < ends.capacity() / 4 * 3)
-        ends.shrink_to_fit();
-}
-
-} // namespace
-
 ListFileLines::ListFileLines(qsizetype room, size_t expectedLines, qsizetype narrowLimit)
     : m_text(room, Qt::Uninitialized), m_wide(room > narrowLimit)
 {
     Platform::prepareLargeBlock(m_text.data(), size_t(room) * sizeof(QChar));
-    if (m_wide)
+    if (m_wide) {
         m_wideEnds.reserve(expectedLines);
-    else
+        Platform::prepareLargeBlock(m_wideEnds.data(), m_wideEnds.capacity() * sizeof(qint64),
+                                    Platform::Provide::OnTouch);
+    } else {
         m_narrowEnds.reserve(expectedLines);
+        Platform::prepareLargeBlock(m_narrowEnds.data(), m_narrowEnds.capacity() * sizeof(quint32),
+                                    Platform::Provide::OnTouch);
+    }
 }
 
 void ListFileLines::squeeze()
 {
-    // Shrinking a large block gives its pages back where it stands; the text
-    // first, so that the ends' copy finds that room free.
+    // Shrinking a large block gives its pages back where it stands.
     m_text.truncate(m_used);
     m_text.squeeze();
-    shrinkEnds(m_narrowEnds);
-    shrinkEnds(m_wideEnds);
+    m_narrowEnds.squeeze();
+    m_wideEnds.squeeze();
 }
 
 } // namespace RFTSFSO

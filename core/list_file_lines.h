@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/end_array.h"
+
 #include <QString>
 
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace RFTSFSO {
 
@@ -54,8 +55,7 @@ public:
         else
             m_narrowEnds.push_back(quint32(m_used));
     }
-    // Gives back the room no line has used: all the text's, the ends' where
-    // much of it is unused.
+    // Gives back the room no line has used.
     void squeeze();
 
     // Keeps the lines for which keptLength(line) gives a length (0 up to the
@@ -79,14 +79,15 @@ private:
     // A kept line never starts after where it was read, so moving it down
     // overwrites only lines already looked at.
     template <typename End, typename KeptLength>
-    void sieveEnds(std::vector<End>& ends, KeptLength& keptLength)
+    void sieveEnds(EndArray<End>& ends, KeptLength& keptLength)
     {
         QChar* const text = m_used > 0 ? m_text.data() : nullptr;
         size_t kept = 0;
         qsizetype begin = 0;
         qsizetype out = 0;
+        End* const at = ends.data();
         for (size_t i = 0; i < ends.size(); ++i) {
-            const qsizetype end = qsizetype(ends[i]);
+            const qsizetype end = qsizetype(at[i]);
             const qsizetype length =
                 keptLength(QStringView(text ? text + begin : nullptr, end - begin));
             Q_ASSERT(length <= end - begin);
@@ -94,17 +95,17 @@ private:
                 if (out != begin && length > 0)
                     std::memmove(text + out, text + begin, size_t(length) * sizeof(QChar));
                 out += length;
-                ends[kept++] = End(out);
+                at[kept++] = End(out);
             }
             begin = end;
         }
-        ends.resize(kept);
+        ends.truncate(kept);
         m_used = out;
     }
 
     QString m_text;
-    std::vector<quint32> m_narrowEnds;
-    std::vector<qint64> m_wideEnds;
+    EndArray<quint32> m_narrowEnds;
+    EndArray<qint64> m_wideEnds;
     qsizetype m_used = 0; // characters
     bool m_wide = false;
 };
