@@ -73,6 +73,32 @@ Stretch scanVector(const unsigned char* in, char16_t* out)
 }
 #endif
 
+// Where the look through the bytes stands.
+struct Cursor {
+    qsizetype at;  // the next byte to look at
+    char16_t* out; // where the next character goes
+    bool high;     // a byte beyond ASCII in the current line so far
+};
+
+// Widens the bytes from the cursor on up to the next break or the end.
+template <bool kVector> Cursor widenToBreak(const unsigned char* in, qsizetype size, Cursor c)
+{
+    for (;;) {
+        Stretch s;
+#if defined(__SSE2__)
+        if (kVector && size - c.at >= kBlock)
+            s = scanVector(in + c.at, c.out);
+        else
+#endif
+            s = scanPlain(in + c.at, size - c.at, c.out);
+        c.at += s.length;
+        c.out += s.length;
+        c.high = c.high || s.high;
+        if (s.length < kBlock || c.at == size)
+            return c;
+    }
+}
+
 // Writes the lines as the bytes are looked through: every byte is first
 // widened to the character it is in ASCII and Latin-1; a line with a byte
 // beyond ASCII is decoded again over its widened copy once its end is found.
@@ -80,53 +106,46 @@ class LineWriter {
 public:
     LineWriter(QByteArrayView bytes, ListFileLines& lines)
         : m_in(reinterpret_cast<const unsigned char*>(bytes.data())), m_size(bytes.size()),
-          m_lines(lines), m_lineStart(reinterpret_cast<char16_t*>(lines.next())), m_out(m_lineStart)
+          m_lines(lines)
     {
     }
 
     template <bool kVector> void run()
     {
-        while (m_at < m_size) {
-            Stretch s;
-#if defined(__SSE2__)
-            if (kVector && m_size - m_at >= kBlock)
-                s = scanVector(m_in + m_at, m_out);
-            else
-#endif
-                s = scanPlain(m_in + m_at, m_size - m_at, m_out);
-            m_at += s.length;
-            m_out += s.length;
-            m_high = m_high || s.high;
-            if (m_at < m_size && isBreak(m_in[m_at]))
-                lineBreak();
+        Cursor c{0, reinterpret_cast<char16_t*>(m_lines.next()), false};
+        qsizetype lineFrom = 0;
+        while (c.at < m_size) {
+            c = widenToBreak<kVector>(m_in, m_size, c);
+            if (c.at == m_size)
+                break;
+            c.out = endLine(lineFrom, c);
+            const bool crlf = m_in[c.at] == '\r' && c.at + 1 < m_size && m_in[c.at + 1] == '\n';
+            c.at += crlf ? 2 : 1;
+            c.high = false;
+            lineFrom = c.at;
         }
         // A break at the very end adds no empty line; no bytes give one.
-        if (m_at > m_lineFrom || m_lines.size() == 0)
-            endLine();
+        if (c.at > lineFrom || m_lines.size() == 0)
+            endLine(lineFrom, c);
     }
 
 private:
-    void lineBreak()
+    // Ends the line from `lineFrom` to the cursor; gives where its
+    // characters end.
+    char16_t* endLine(qsizetype lineFrom, const Cursor& c)
     {
-        endLine();
-        const bool crlf = m_in[m_at] == '\r' && m_at + 1 < m_size && m_in[m_at + 1] == '\n';
-        m_at += crlf ? 2 : 1;
-        m_lineFrom = m_at;
-    }
-
-    void endLine()
-    {
-        if (m_high) {
-            const QByteArrayView line(m_in + m_lineFrom, m_at - m_lineFrom);
-            QChar* const start = reinterpret_cast<QChar*>(m_lineStart);
-            QChar* const end =
+        char16_t* end = c.out;
+        if (c.high) {
+            const QByteArrayView line(m_in + lineFrom, c.at - lineFrom);
+            // The line's characters start where its bytes' widened copy does.
+            QChar* const start = reinterpret_cast<QChar*>(c.out - (c.at - lineFrom));
+            QChar* const decoded =
                 readsAsUtf8(line) ? m_utf8.appendToBuffer(start, line)
                                   : Platform::CodePage::decodeInto(line.data(), line.size(), start);
-            m_out = reinterpret_cast<char16_t*>(end);
-            m_high = false;
+            end = reinterpret_cast<char16_t*>(decoded);
         }
-        m_lines.endLine(reinterpret_cast<const QChar*>(m_out));
-        m_lineStart = m_out;
+        m_lines.endLine(reinterpret_cast<const QChar*>(end));
+        return end;
     }
 
     const unsigned char* const m_in;
@@ -134,11 +153,6 @@ private:
     ListFileLines& m_lines;
     QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
                                                     QStringDecoder::Flag::Stateless};
-    char16_t* m_lineStart; // where the current line's characters begin
-    char16_t* m_out;       // where the next character goes
-    qsizetype m_at = 0;    // the next byte to look at
-    qsizetype m_lineFrom = 0;
-    bool m_high = false; // a byte beyond ASCII in the current line so far
 };
 
 } // namespace
