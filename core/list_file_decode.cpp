@@ -110,13 +110,16 @@ public:
     {
     }
 
-    template <bool kVector> void run()
+    // Writes the lines the bytes complete, all of them when they are the
+    // last; gives the bytes used.
+    template <bool kVector> qsizetype run(bool last)
     {
         Cursor c{0, reinterpret_cast<char16_t*>(m_lines.next()), false};
         qsizetype lineFrom = 0;
         while (c.at < m_size) {
             c = widenToBreak<kVector>(m_in, m_size, c);
-            if (c.at == m_size)
+            // The line goes on, or an LF may follow the CR, in bytes to come.
+            if (c.at == m_size || (!last && c.at + 1 == m_size && m_in[c.at] == '\r'))
                 break;
             c.out = endLine(lineFrom, c);
             const bool crlf = m_in[c.at] == '\r' && c.at + 1 < m_size && m_in[c.at + 1] == '\n';
@@ -124,9 +127,12 @@ public:
             c.high = false;
             lineFrom = c.at;
         }
+        if (!last)
+            return lineFrom;
         // A break at the very end adds no empty line; no bytes give one.
         if (c.at > lineFrom || m_lines.size() == 0)
             endLine(lineFrom, c);
+        return m_size;
     }
 
 private:
@@ -155,23 +161,44 @@ private:
                                                     QStringDecoder::Flag::Stateless};
 };
 
+template <bool kVector> qsizetype writeLines(QByteArrayView bytes, ListFileLines& lines, bool last)
+{
+    LineWriter writer(bytes, lines);
+    return writer.run<kVector>(last);
+}
+
+qsizetype writeLines(QByteArrayView bytes, ListFileLines& lines, ByteScan scan, bool last)
+{
+    return scan == ByteScan::Vector ? writeLines<true>(bytes, lines, last)
+                                    : writeLines<false>(bytes, lines, last);
+}
+
 } // namespace
+
+// Neither decoding makes more characters than there are bytes, and no file
+// has more lines than bytes and one. The ends' room for that many is
+// untouched until used, which costs less than counting the lines first; past
+// the cap, a file of that many lines grows the ends.
+ListFileDecoder::ListFileDecoder(qsizetype size, ByteScan scan)
+    : m_lines(size, std::min(size_t(size) + 1, kMostEndsReserved)), m_scan(scan)
+{
+}
+
+qsizetype ListFileDecoder::decode(QByteArrayView bytes)
+{
+    return writeLines(bytes, m_lines, m_scan, false);
+}
+
+ListFileLines ListFileDecoder::finish(QByteArrayView bytes)
+{
+    writeLines(bytes, m_lines, m_scan, true);
+    m_lines.squeeze();
+    return std::move(m_lines);
+}
 
 ListFileLines decodeLines(QByteArrayView bytes, ByteScan scan)
 {
-    // Neither decoding makes more characters than there are bytes, and no
-    // file has more lines than bytes and one. The ends' room for that many is
-    // untouched until used, which costs less than counting the lines first;
-    // past the cap, a file of that many lines grows the ends.
-    const auto mostLines = size_t(bytes.size()) + 1;
-    ListFileLines lines(bytes.size(), std::min(mostLines, kMostEndsReserved));
-    LineWriter writer(bytes, lines);
-    if (scan == ByteScan::Vector)
-        writer.run<true>();
-    else
-        writer.run<false>();
-    lines.squeeze();
-    return lines;
+    return ListFileDecoder(bytes.size(), scan).finish(bytes);
 }
 
 } // namespace RFTSFSO

@@ -74,8 +74,9 @@ private:
 
 ListFileLines ReadLines(const QString& path)
 {
-    // The bytes go as soon as the text is made.
-    return decodeLines(Platform::Fs::readFile(path));
+    Platform::Fs::FileReader file(path);
+    return decodeInPieces(file.size(),
+                          [&](char* into, qsizetype most) { return file.read(into, most); });
 }
 
 namespace {

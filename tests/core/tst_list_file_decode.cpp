@@ -52,6 +52,23 @@ QStringList decoded(const QByteArray& bytes, ByteScan scan)
     return out;
 }
 
+// Read a piece of `piece` bytes at a time, as a file is read.
+QStringList decodedInPieces(const QByteArray& bytes, qsizetype piece, ByteScan scan)
+{
+    qsizetype at = 0;
+    const auto read = [&](char* into, qsizetype most) {
+        const qsizetype count = qMin(most, bytes.size() - at);
+        std::memcpy(into, bytes.constData() + at, size_t(count));
+        at += count;
+        return count;
+    };
+    const RFTSFSO::ListFileLines lines = RFTSFSO::decodeInPieces(bytes.size(), read, piece, scan);
+    QStringList out;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out << lines.at(i).toString();
+    return out;
+}
+
 const char* scanName(ByteScan scan)
 {
     return scan == ByteScan::Vector ? "vector" : "plain";
@@ -162,7 +179,11 @@ void TestListFileDecode::breaksAndHighBytesAroundBlocks()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(ByteScan, scan);
-    QCOMPARE(decoded(bytes, scan), plainLines(bytes));
+    const QStringList expected = plainLines(bytes);
+    QCOMPARE(decoded(bytes, scan), expected);
+    // Pieces that end at a block's end and just past it.
+    QCOMPARE(decodedInPieces(bytes, 16, scan), expected);
+    QCOMPARE(decodedInPieces(bytes, 17, scan), expected);
 }
 
 void TestListFileDecode::randomBytes_data()
@@ -180,13 +201,19 @@ void TestListFileDecode::randomBytes_data()
     }
 }
 
-// Both ways of looking through the bytes read what the plain reading reads.
+// Both ways of looking through the bytes read what the plain reading reads,
+// in one piece or in many.
 void TestListFileDecode::randomBytes()
 {
     QFETCH(QByteArray, bytes);
     const QStringList expected = plainLines(bytes);
     QCOMPARE(decoded(bytes, ByteScan::Vector), expected);
     QCOMPARE(decoded(bytes, ByteScan::Plain), expected);
+    // Read in pieces, lines and CR LF pairs fall across their ends.
+    for (const qsizetype piece : {1, 2, 7, 16, 33}) {
+        QCOMPARE(decodedInPieces(bytes, piece, ByteScan::Vector), expected);
+        QCOMPARE(decodedInPieces(bytes, piece, ByteScan::Plain), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestListFileDecode)
