@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/end_array.h"
+
 #include <QString>
 
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace RFTSFSO {
 
@@ -18,9 +19,11 @@ public:
     static constexpr qsizetype kNarrowLimit = std::numeric_limits<quint32>::max();
 
     ListFileLines() = default;
-    // Room for `room` characters in all; `expectedLines` is a hint. With more
-    // room than `narrowLimit` the ends are held wide (tests lower the limit to
-    // reach that with a small text).
+    // Room for `room` characters in all and for the ends of `expectedLines`
+    // lines; the ends' room is touched only as lines are written, so a
+    // generous guess costs address space alone. With more room than
+    // `narrowLimit` the ends are held wide (tests lower the limit to reach
+    // that with a small text).
     ListFileLines(qsizetype room, size_t expectedLines, qsizetype narrowLimit = kNarrowLimit);
 
     ListFileLines(ListFileLines&&) noexcept = default;
@@ -76,14 +79,15 @@ private:
     // A kept line never starts after where it was read, so moving it down
     // overwrites only lines already looked at.
     template <typename End, typename KeptLength>
-    void sieveEnds(std::vector<End>& ends, KeptLength& keptLength)
+    void sieveEnds(EndArray<End>& ends, KeptLength& keptLength)
     {
         QChar* const text = m_used > 0 ? m_text.data() : nullptr;
         size_t kept = 0;
         qsizetype begin = 0;
         qsizetype out = 0;
+        End* const at = ends.data();
         for (size_t i = 0; i < ends.size(); ++i) {
-            const qsizetype end = qsizetype(ends[i]);
+            const qsizetype end = qsizetype(at[i]);
             const qsizetype length =
                 keptLength(QStringView(text ? text + begin : nullptr, end - begin));
             Q_ASSERT(length <= end - begin);
@@ -91,20 +95,17 @@ private:
                 if (out != begin && length > 0)
                     std::memmove(text + out, text + begin, size_t(length) * sizeof(QChar));
                 out += length;
-                ends[kept++] = End(out);
+                at[kept++] = End(out);
             }
             begin = end;
         }
-        ends.resize(kept);
-        // Copying the ends costs a moment; worth it only where many went.
-        if (kept < ends.capacity() / 4 * 3)
-            ends.shrink_to_fit();
+        ends.truncate(kept);
         m_used = out;
     }
 
     QString m_text;
-    std::vector<quint32> m_narrowEnds;
-    std::vector<qint64> m_wideEnds;
+    EndArray<quint32> m_narrowEnds;
+    EndArray<qint64> m_wideEnds;
     qsizetype m_used = 0; // characters
     bool m_wide = false;
 };

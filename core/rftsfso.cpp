@@ -1,26 +1,16 @@
 #include "core/rftsfso.h"
 
+#include "core/list_file_decode.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 
 #include <QByteArrayView>
-#include <QStringDecoder>
 
-#include <algorithm>
 #include <cstring>
 
 namespace RFTSFSO {
 
 namespace {
-
-// The one decision both readers share: Linux editors write UTF-8, Windows
-// editors wrote the single-byte code page, and text in that code page beyond
-// ASCII is practically never valid UTF-8. A line that begins with the mark is
-// read byte by byte, so the mark stays visible (Qt's UTF-8 decoding drops it).
-bool readsAsUtf8(QByteArrayView bytes)
-{
-    return !bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8();
-}
 
 QString lineText(QByteArrayView bytes)
 {
@@ -80,35 +70,13 @@ private:
     qsizetype m_lf = -1;
 };
 
-// The decoded text of the bytes, cut into lines.
-ListFileLines decodeLines(QByteArrayView bytes)
-{
-    // Neither decoding makes more characters than there are bytes. One break
-    // a line as a rule; a file of lone CRs grows the ends.
-    ListFileLines lines(bytes.size(), size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    QChar* out = lines.next();
-    LineSplitter splitter(bytes);
-    QByteArrayView line;
-    QByteArrayView lineBreak;
-    while (splitter.next(line, lineBreak)) {
-        out = readsAsUtf8(line) ? utf8.appendToBuffer(out, line)
-                                : Platform::CodePage::decodeInto(line.data(), line.size(), out);
-        lines.endLine(out);
-    }
-    if (lines.size() == 0)
-        lines.endLine(out);
-    lines.squeeze();
-    return lines;
-}
-
 } // namespace
 
 ListFileLines ReadLines(const QString& path)
 {
-    // The bytes go as soon as the text is made.
-    return decodeLines(Platform::Fs::readFile(path));
+    Platform::Fs::FileReader file(path);
+    return decodeInPieces(file.size(),
+                          [&](char* into, qsizetype most) { return file.read(into, most); });
 }
 
 namespace {

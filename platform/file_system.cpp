@@ -428,6 +428,23 @@ QByteArray readFile(const QString& path, qsizetype maxBytes)
     return data;
 }
 
+FileReader::FileReader(const QString& path) : m_path(path)
+{
+    m_fd = openRegularFile(path, m_size);
+}
+
+FileReader::~FileReader()
+{
+    ::close(m_fd);
+}
+
+qsizetype FileReader::read(char* into, qsizetype most)
+{
+    const qsizetype got = readFully(m_fd, into, qMin(most, m_size - m_done), m_path);
+    m_done += got;
+    return got;
+}
+
 namespace {
 
 // A folder's entry with the key it is sorted by.

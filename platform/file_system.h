@@ -91,6 +91,27 @@ QDateTime lastModified(const QString& path);
 // 75 without being read.
 QByteArray readFile(const QString& path, qsizetype maxBytes = -1);
 
+// A regular file read from its start piece by piece, never past the size it
+// had when it was opened. Opening and reading fail as readFile does.
+class FileReader {
+public:
+    explicit FileReader(const QString& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // The size when it was opened.
+    qsizetype size() const { return m_size; }
+    // Reads up to `most` bytes into `into`; fewer only at the end, 0 there.
+    qsizetype read(char* into, qsizetype most);
+
+private:
+    QString m_path;
+    qsizetype m_size = 0;
+    qsizetype m_done = 0;
+    int m_fd = -1;
+};
+
 // What makes a folder the same folder by whatever path, links included, it
 // is reached: its device and node. Unknown when it could not be looked at.
 struct FolderId {

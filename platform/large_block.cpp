@@ -10,7 +10,7 @@
 
 namespace Platform {
 
-void prepareLargeBlock(void* data, std::size_t bytes) noexcept
+void prepareLargeBlock(void* data, std::size_t bytes, Provide provide) noexcept
 {
     // Below this the page faults cost little either way.
     constexpr std::size_t kWorthIt = std::size_t(4) << 20;
@@ -27,6 +27,8 @@ void prepareLargeBlock(void* data, std::size_t bytes) noexcept
     void* const start = reinterpret_cast<void*>(from);
     const std::size_t length = to - from;
     ::madvise(start, length, MADV_HUGEPAGE);
+    if (provide == Provide::OnTouch)
+        return;
     // Providing the pages up front is only safe while they fit easily.
     const long physicalPages = ::sysconf(_SC_PHYS_PAGES);
     if (physicalPages > 0 && length / page <= std::size_t(physicalPages) / 4)

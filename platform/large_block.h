@@ -4,9 +4,14 @@
 
 namespace Platform {
 
-// Asks the system to back a large block that is about to be filled in full
-// with large pages, provided at once. Touching fresh memory page by page can
-// cost more than filling it; a hint only, failures change nothing.
-void prepareLargeBlock(void* data, std::size_t bytes) noexcept;
+// When a large block's pages are provided: all at once for a block about to
+// be filled in full, or as they are first touched for room that may stay
+// unused.
+enum class Provide { AtOnce, OnTouch };
+
+// Asks the system to back a large block with large pages. Touching fresh
+// memory page by page can cost more than filling it; a hint only, failures
+// change nothing.
+void prepareLargeBlock(void* data, std::size_t bytes, Provide provide = Provide::AtOnce) noexcept;
 
 } // namespace Platform

@@ -49,6 +49,7 @@ private slots:
     void linesAsWritten_data();
     void linesAsWritten();
     void widthFollowsTheRoom();
+    void moreLinesThanExpected();
     void sieve_data();
     void sieve();
     void sieveSeesEachLineAsWritten();
@@ -103,6 +104,23 @@ void TestListFileLines::widthFollowsTheRoom()
     QVERIFY(ListFileLines(11, 1, 10).isWide());
     QVERIFY(!ListFileLines(0, 0).isWide());
     QCOMPARE(ListFileLines().size(), 0);
+}
+
+// The reader guesses how many lines come; more than that still fit, and
+// giving back the room keeps them.
+void TestListFileLines::moreLinesThanExpected()
+{
+    const QStringList lines{"C:\\a", "", "C:\\b", "C:\\c", "", "d"};
+    ListFileLines store(20, 2);
+    QChar* out = store.next();
+    for (const QString& line : lines) {
+        std::copy(line.begin(), line.end(), out);
+        out += line.size();
+        store.endLine(out);
+    }
+    QCOMPARE(linesOf(store), lines);
+    store.squeeze();
+    QCOMPARE(linesOf(store), lines);
 }
 
 void TestListFileLines::sieve_data()

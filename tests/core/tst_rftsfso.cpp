@@ -122,6 +122,14 @@ void TestRftsfso::readLines_data()
         << QStringList{"C:\\a", QString::fromUtf16(u"\u00EF\u00BB\u00BF\u00C3\u00A9")};
     QTest::newRow("mark inside a UTF-8 line kept")
         << QByteArray("a\xEF\xBB\xBF") << QStringList{QString::fromUtf16(u"a\uFEFF")};
+    QTest::newRow("lone CR ending a read") << QByteArray(256 * 1024 - 1, 'a') + "\rb"
+                                           << QStringList{QString(256 * 1024 - 1, u'a'), "b"};
+    QTest::newRow("UTF-8 line longer than two reads")
+        << QByteArray(600 * 1024, 'a') + "\xC3\xA9\r\nb"
+        << QStringList{QString(600 * 1024, u'a') + QChar(0xE9), "b"};
+    QTest::newRow("Windows-1252 line longer than a read, after a short one")
+        << "C:\\x\n" + QByteArray(300 * 1024, 'a') + "\xE9"
+        << QStringList{"C:\\x", QString(300 * 1024, u'a') + QChar(0xE9)};
     QTest::newRow("UTF-8 line straddling two reads")
         << QByteArray(256 * 1024 - 1, 'a') + "\xC3\xA9\nb"
         << QStringList{QString(256 * 1024 - 1, u'a') + QChar(0xE9), "b"};

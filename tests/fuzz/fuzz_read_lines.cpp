@@ -1,5 +1,6 @@
 // The list file readers on arbitrary bytes: ReadLines and ReadWholeFile must
 // agree with a plain, byte by byte reading of the file, whatever it holds.
+#include "core/list_file_decode.h"
 #include "core/rftsfso.h"
 #include "fuzz_support.h"
 #include "platform/code_page.h"
@@ -63,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<QString> lines = readLineStrings(path);
     if (QStringList(lines.begin(), lines.end()) != expectedLines)
         Fuzz::fail("ReadLines differs from the byte by byte reading");
+    // The bytes looked through one by one, as on a processor without vector
+    // instructions, give the same lines.
+    const RFTSFSO::ListFileLines plain = RFTSFSO::decodeLines(content, RFTSFSO::ByteScan::Plain);
+    QStringList plainLines;
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        plainLines += plain.at(i).toString();
+    if (plainLines != expectedLines)
+        Fuzz::fail("the plain scan differs from the byte by byte reading");
 
     const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(path);
     if (pieces.empty())
