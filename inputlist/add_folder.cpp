@@ -155,7 +155,10 @@ void appendSubFolders(WalkContext& walk, const QString& folder,
                 continue;
             walk.seen.insert(entry.folder);
         }
-        found.append(folder + entry.name + u'\\');
+        QString sub;
+        sub.reserve(folder.size() + entry.name.size() + 1);
+        sub.append(folder).append(entry.name).append(u'\\');
+        found.append(std::move(sub));
         walk.tell();
     }
 }
@@ -266,6 +269,18 @@ bool GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
 
 namespace {
 
+bool endsWithCharacters(QStringView name, QStringView tail)
+{
+    if (name.size() < tail.size())
+        return false;
+    const QStringView end = name.last(tail.size());
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        if (!sameCharacter(tail[i], end[i]))
+            return false;
+    }
+    return true;
+}
+
 // The system's wildcard match of a name: case-insensitive, "*" any run of
 // characters, "?" one character; "*.*" matches every name, also one without
 // a dot.
@@ -273,6 +288,11 @@ bool matchesPattern(QStringView name, QStringView pattern)
 {
     if (pattern == u"*.*" || pattern == u"*")
         return true;
+    // "*.txt" and its kind: one leading "*", then no wildcard. The name ends
+    // in the rest, or nothing matches it.
+    if (pattern.startsWith(u'*') && !pattern.mid(1).contains(u'*') &&
+        !pattern.mid(1).contains(u'?'))
+        return endsWithCharacters(name, pattern.mid(1));
     // Greedy match that backtracks to the last "*" only.
     qsizetype n = 0;
     qsizetype p = 0;
@@ -316,15 +336,20 @@ namespace {
 std::vector<Fs::DirEntry> chooseFiles(const QString& folder, const QString& pattern,
                                       std::vector<Fs::DirEntry> listed)
 {
-    QString path = folder; // one buffer for every file's path
-    if (!path.endsWith(u'\\'))
-        path += u'\\';
-    const qsizetype prefixSize = path.size();
+    QString path; // one buffer for the paths of the files asked about
+    qsizetype prefixSize = -1;
     std::vector<Fs::DirEntry> files;
+    files.reserve(listed.size());
     for (Fs::DirEntry& entry : listed) {
         if (entry.isFolder || !matchesPattern(entry.name, pattern))
             continue;
         if (!entry.knownRegularFile) {
+            if (prefixSize < 0) {
+                path = folder;
+                if (!path.endsWith(u'\\'))
+                    path += u'\\';
+                prefixSize = path.size();
+            }
             path.truncate(prefixSize);
             path += entry.name;
             if (!Fs::isRegularFile(path))

@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -30,15 +30,6 @@ bool isInvalidNameChar(QChar c)
     default:
         return false;
     }
-}
-
-// Windows drops trailing spaces and dots of a name when it creates it.
-QString stripTrailingSpacesAndDots(const QString& name)
-{
-    qsizetype n = name.size();
-    while (n > 0 && (name[n - 1] == u' ' || name[n - 1] == u'.'))
-        --n;
-    return name.left(n);
 }
 
 bool isFolderOnHost(const QString& folder)
@@ -103,49 +94,66 @@ Start startOf(const Environment& env, const QString& p)
     return {env.currentFolder().value_or(QString()), QStringView(p), true};
 }
 
-// The names below the start, `.` and `..` resolved on the text, so they never
-// climb above it; for creation refused or trimmed as Windows does.
+// The host path of the names below the start, `.` and `..` resolved on the
+// text, so they never climb above it; for creation refused or trimmed as
+// Windows does. Built in one string: every listing of a walk asks for one.
 struct Names {
-    QStringList names;
+    QString host;                     // the start's folder with the names below it
+    bool none = true;                 // no name is left below the start
     std::optional<FsFailure> failure; // a name is refused
 };
 
-Names resolveNames(const QString& p, QStringView rest, bool create)
+// Windows drops trailing spaces and dots of a name when it creates it.
+QStringView withoutTrailingSpacesAndDots(QStringView name)
+{
+    while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'.'))
+        name.chop(1);
+    return name;
+}
+
+Names resolveNames(const QString& p, const QString& base, QStringView rest, bool create)
 {
     Names out;
-    for (QStringView seg : rest.split(u'\\', Qt::SkipEmptyParts)) {
+    out.host.reserve(base.size() + 1 + rest.size());
+    out.host.append(QStringView(base));  // into the room made, not shared
+    QVarLengthArray<qsizetype, 32> ends; // the host path's size before each name
+    for (QStringView seg : rest.tokenize(u'\\', Qt::SkipEmptyParts)) {
         if (seg == u".")
             continue;
         if (seg == u"..") {
-            if (!out.names.isEmpty())
-                out.names.removeLast();
+            if (!ends.isEmpty()) {
+                out.host.truncate(ends.back());
+                ends.pop_back();
+            }
             continue;
         }
-        QString name = seg.toString();
         if (create) {
-            if (const auto bad = std::find_if(name.cbegin(), name.cend(), isInvalidNameChar);
-                bad != name.cend()) {
+            if (const auto bad = std::find_if(seg.cbegin(), seg.cend(), isInvalidNameChar);
+                bad != seg.cend()) {
                 out.failure = nameNotAllowed(p, seg.data() - p.constData());
                 return out;
             }
-            name = stripTrailingSpacesAndDots(name);
-            if (name.isEmpty())
+            seg = withoutTrailingSpacesAndDots(seg);
+            if (seg.isEmpty())
                 continue;
         }
-        out.names.append(name);
+        ends.push_back(out.host.size());
+        if (!out.host.endsWith(u'/'))
+            out.host += u'/';
+        out.host += seg;
     }
+    out.none = ends.isEmpty();
     return out;
 }
 
-QString joined(const QString& base, const QStringList& names)
+// The size of a host path's bytes.
+qsizetype hostSize(const QString& path)
 {
-    QString host = base;
-    for (const QString& s : names) {
-        if (!host.endsWith(u'/'))
-            host += u'/';
-        host += s;
+    for (const QChar c : path) {
+        if (c.unicode() >= 0x80)
+            return QFile::encodeName(path).size();
     }
-    return host;
+    return path.size();
 }
 
 // The folder a letter claims when host paths are turned back: its drive's
@@ -195,18 +203,17 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.failure = noBaseFolder(p, start.relative);
         return result;
     }
-    Names resolved = resolveNames(p, start.rest, purpose == PathPurpose::Create);
+    Names resolved = resolveNames(p, start.base, start.rest, purpose == PathPurpose::Create);
     result.failure = std::move(resolved.failure);
     if (result.failure)
         return result;
-    const QStringList& names = resolved.names;
 
-    result.isRoot = !start.relative && names.isEmpty();
+    result.isRoot = !start.relative && resolved.none;
     // A drive whose folder is missing is a missing drive: its root is never
     // made, nor anything below it; nor is the current folder once it is
     // gone. Creation never makes the folder it starts from, so the parents
     // it tries below a missing one fail as a missing path without this look.
-    if (names.isEmpty() && start.base != u'/' && !isFolderOnHost(start.base)) {
+    if (resolved.none && start.base != u'/' && !isFolderOnHost(start.base)) {
         result.failure =
             start.relative
                 ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
@@ -214,8 +221,8 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.isRoot = false;
         return result;
     }
-    result.path = QFile::encodeName(joined(start.base, names));
-    result.rootSize = QFile::encodeName(start.base).size() - (start.base.endsWith(u'/') ? 1 : 0);
+    result.path = QFile::encodeName(resolved.host);
+    result.rootSize = hostSize(start.base) - (start.base.endsWith(u'/') ? 1 : 0);
     return result;
 }
 
