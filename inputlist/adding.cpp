@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -237,7 +238,7 @@ void addFolderTree(const QString& folder, const QString& extension, Model& list,
             },
             progress);
         if (found)
-            list.append(*found);
+            list.append(std::move(*found));
     });
     trap.step(Step::ClearBusy, [&] { setBusy(false); });
 }
@@ -284,9 +285,10 @@ void addDropped(const QStringList& paths, Model& list, WindowServices& services,
         const auto found = treeFiles(p, QStringLiteral("*.*"), services, skipHidden, progress);
         if (!found)
             return;
-        added.insert(added.end(), found->begin(), found->end());
+        added.insert(added.end(), std::make_move_iterator(found->begin()),
+                     std::make_move_iterator(found->end()));
     }
-    list.append(added);
+    list.append(std::move(added));
 }
 
 } // namespace InputList

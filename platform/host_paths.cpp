@@ -96,9 +96,10 @@ Start startOf(const Environment& env, const QString& p)
 
 // The host path of the names below the start, `.` and `..` resolved on the
 // text, so they never climb above it; for creation refused or trimmed as
-// Windows does. Built in one string: every listing of a walk asks for one.
+// Windows does. Built in one piece: every listing of a walk asks for one.
 struct Names {
-    QString host;                     // the start's folder with the names below it
+    QByteArray host;                  // the start's folder with the names below it
+    qsizetype baseSize = 0;           // the bytes of the start's folder
     bool none = true;                 // no name is left below the start
     std::optional<FsFailure> failure; // a name is refused
 };
@@ -111,11 +112,28 @@ QStringView withoutTrailingSpacesAndDots(QStringView name)
     return name;
 }
 
+// Appends a name's host bytes; an ASCII name is its own bytes.
+void appendHostName(QByteArray& host, QStringView name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80) {
+            host += QFile::encodeName(name.toString());
+            return;
+        }
+    }
+    const qsizetype at = host.size();
+    host.resize(at + name.size());
+    char* out = host.data() + at;
+    for (const QChar c : name)
+        *out++ = char(c.unicode());
+}
+
 Names resolveNames(const QString& p, const QString& base, QStringView rest, bool create)
 {
     Names out;
     out.host.reserve(base.size() + 1 + rest.size());
-    out.host.append(QStringView(base));  // into the room made, not shared
+    appendHostName(out.host, base);
+    out.baseSize = out.host.size();
     QVarLengthArray<qsizetype, 32> ends; // the host path's size before each name
     for (QStringView seg : rest.tokenize(u'\\', Qt::SkipEmptyParts)) {
         if (seg == u".")
@@ -138,22 +156,12 @@ Names resolveNames(const QString& p, const QString& base, QStringView rest, bool
                 continue;
         }
         ends.push_back(out.host.size());
-        if (!out.host.endsWith(u'/'))
-            out.host += u'/';
-        out.host += seg;
+        if (!out.host.endsWith('/'))
+            out.host += '/';
+        appendHostName(out.host, seg);
     }
     out.none = ends.isEmpty();
     return out;
-}
-
-// The size of a host path's bytes.
-qsizetype hostSize(const QString& path)
-{
-    for (const QChar c : path) {
-        if (c.unicode() >= 0x80)
-            return QFile::encodeName(path).size();
-    }
-    return path.size();
 }
 
 // The folder a letter claims when host paths are turned back: its drive's
@@ -221,8 +229,8 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.isRoot = false;
         return result;
     }
-    result.path = QFile::encodeName(resolved.host);
-    result.rootSize = hostSize(start.base) - (start.base.endsWith(u'/') ? 1 : 0);
+    result.path = std::move(resolved.host);
+    result.rootSize = resolved.baseSize - (start.base.endsWith(u'/') ? 1 : 0);
     return result;
 }
 
