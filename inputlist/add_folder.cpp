@@ -204,12 +204,14 @@ std::vector<Known> walkDeeper(WalkContext& walk, Core::ErrorTrap& trap, QStringL
     return foundStates;
 }
 
-// The copying pass: the folders found below the level join its set.
-void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, const QStringList& found,
+// The copying pass: the folders found below the level join its set. The
+// paths are moved, not shared: `found` is dropped afterwards, and a copy
+// would touch every path's text once more on each level above it.
+void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, QStringList& found,
                const std::vector<Known>& foundStates)
 {
     for (qsizetype i = 0; i < found.size() && !walk.stopAsked(); ++i) {
-        const QString& folder = found.at(i);
+        QString& folder = found[i];
         const Known known = foundStates[size_t(i)];
         if (known == Known::NotFolder || (known == Known::Unknown && !Fs::isFolder(folder)))
             continue;
@@ -223,7 +225,7 @@ void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, const Q
         trap.step(kStepCopyAppend, [&] {
             level.states.push_back(read ? Known::Folder : Known::Unknown);
             try {
-                level.folders.append(folder);
+                level.folders.append(std::move(folder));
             } catch (...) {
                 level.states.pop_back();
                 throw;
