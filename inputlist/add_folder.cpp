@@ -151,9 +151,11 @@ void appendSubFolders(WalkContext& walk, const QString& folder,
         if (entry.pseudoFileSystem) // never entered, nor its files added
             continue;
         if (entry.folder.known) {
-            if (walk.seen.contains(entry.folder))
-                continue;
+            // One look in the set: a folder already there leaves it as it is.
+            const qsizetype before = walk.seen.size();
             walk.seen.insert(entry.folder);
+            if (walk.seen.size() == before)
+                continue;
         }
         QString sub;
         sub.reserve(folder.size() + entry.name.size() + 1);
