@@ -136,8 +136,16 @@ FolderOutcome handleFolder(QStringView line)
     // makes the attempt fail.
     Platform::Fs::FolderLevels levels(folder);
     if (levels.isTranslated()) {
+        // Lists are run again over folders made before: after a line whose
+        // folder was there, the next is looked at first, one call again.
+        thread_local bool lastExisted = false;
+        if (lastExisted && levels.isFolder()) {
+            o.exists = true;
+            return o;
+        }
         const bool made = Main::MakeFolderTree(levels, &o.failure) && !o.failure;
         o.exists = !made && levels.isFolder();
+        lastExisted = o.exists;
         if (o.exists) {
             o.failure.reset();
         } else if (o.failure && o.failure->found == Platform::Found::AlreadyExists) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -30,6 +31,15 @@ bool isInvalidNameChar(QChar c)
     default:
         return false;
     }
+}
+
+// Windows drops trailing spaces and dots of a name when it creates it.
+QStringView withoutTrailingSpacesAndDots(QStringView name)
+{
+    qsizetype n = name.size();
+    while (n > 0 && (name[n - 1] == u' ' || name[n - 1] == u'.'))
+        --n;
+    return name.first(n);
 }
 
 bool isFolderOnHost(const QString& folder)
@@ -94,32 +104,27 @@ Start startOf(const Environment& env, const QString& p)
     return {env.currentFolder().value_or(QString()), QStringView(p), true};
 }
 
-// The host path of the names below the start, `.` and `..` resolved on the
-// text, so they never climb above it; for creation refused or trimmed as
-// Windows does. Built in one piece: every listing of a walk asks for one.
-struct Names {
-    QByteArray host;                  // the start's folder with the names below it
-    qsizetype baseSize = 0;           // the bytes of the start's folder
-    bool none = true;                 // no name is left below the start
-    std::optional<FsFailure> failure; // a name is refused
-};
-
-// Windows drops trailing spaces and dots of a name when it creates it.
-QStringView withoutTrailingSpacesAndDots(QStringView name)
+// The host bytes of a start's folder: the few drive folders are encoded
+// once a thread, not once a line.
+const QByteArray& encodedBase(const QString& base)
 {
-    while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'.'))
-        name.chop(1);
-    return name;
+    thread_local QString known;
+    thread_local QByteArray encoded;
+    if (known.isNull() || known != base) {
+        known = base;
+        encoded = QFile::encodeName(base);
+    }
+    return encoded;
 }
 
-// Appends a name's host bytes; an ASCII name is its own bytes.
-void appendHostName(QByteArray& host, QStringView name)
+// Appends a name's host bytes; plain ASCII names, nearly all, byte by byte.
+void appendName(QByteArray& host, QStringView name)
 {
-    for (const QChar c : name) {
-        if (c.unicode() >= 0x80) {
-            host += QFile::encodeName(name.toString());
-            return;
-        }
+    const bool ascii =
+        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        host += QFile::encodeName(name.toString());
+        return;
     }
     const qsizetype at = host.size();
     host.resize(at + name.size());
@@ -128,40 +133,63 @@ void appendHostName(QByteArray& host, QStringView name)
         *out++ = char(c.unicode());
 }
 
-Names resolveNames(const QString& p, const QString& base, QStringView rest, bool create)
+// The host path: the start's folder and the names below it, `.` and `..`
+// resolved on the text, so they never climb above it; for creation refused
+// or trimmed as Windows does. Built as bytes in one pass, as every line of
+// a run comes through here.
+struct Joined {
+    QByteArray host;
+    bool hasNames = false;
+    std::optional<FsFailure> failure; // a name is refused
+};
+
+Joined joinNames(const QString& p, const Start& start, bool create)
 {
-    Names out;
-    out.host.reserve(base.size() + 1 + rest.size());
-    appendHostName(out.host, base);
-    out.baseSize = out.host.size();
-    QVarLengthArray<qsizetype, 32> ends; // the host path's size before each name
-    for (QStringView seg : rest.tokenize(u'\\', Qt::SkipEmptyParts)) {
-        if (seg == u".")
+    Joined out;
+    const QByteArray& base = encodedBase(start.base);
+    out.host.reserve(base.size() + start.rest.size() + 1);
+    out.host.append(base);
+    // Where each name's separator starts, for ".." to take it away again.
+    QVarLengthArray<qsizetype, 32> names;
+    const QStringView rest = start.rest;
+    for (qsizetype from = 0; from <= rest.size();) {
+        qsizetype end = rest.indexOf(u'\\', from);
+        if (end < 0)
+            end = rest.size();
+        QStringView name = rest.sliced(from, end - from);
+        from = end + 1;
+        if (name.isEmpty() || name == u".")
             continue;
-        if (seg == u"..") {
-            if (!ends.isEmpty()) {
-                out.host.truncate(ends.back());
-                ends.pop_back();
+        if (name == u"..") {
+            if (!names.isEmpty()) {
+                out.host.truncate(names.back());
+                names.removeLast();
             }
             continue;
         }
         if (create) {
-            if (const auto bad = std::find_if(seg.cbegin(), seg.cend(), isInvalidNameChar);
-                bad != seg.cend()) {
-                out.failure = nameNotAllowed(p, seg.data() - p.constData());
+            if (const auto bad = std::find_if(name.cbegin(), name.cend(), isInvalidNameChar);
+                bad != name.cend()) {
+                out.failure = nameNotAllowed(p, bad - p.constData());
                 return out;
             }
-            seg = withoutTrailingSpacesAndDots(seg);
-            if (seg.isEmpty())
+            name = withoutTrailingSpacesAndDots(name);
+            if (name.isEmpty())
                 continue;
         }
-        ends.push_back(out.host.size());
+        names.push_back(out.host.size());
         if (!out.host.endsWith('/'))
             out.host += '/';
-        appendHostName(out.host, seg);
+        appendName(out.host, name);
     }
-    out.none = ends.isEmpty();
+    out.hasNames = !names.isEmpty();
     return out;
+}
+
+// The size of the start's folder on the host.
+qsizetype rootSizeOf(const QString& base)
+{
+    return encodedBase(base).size() - (base.endsWith(u'/') ? 1 : 0);
 }
 
 // The folder a letter claims when host paths are turned back: its drive's
@@ -211,17 +239,17 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.failure = noBaseFolder(p, start.relative);
         return result;
     }
-    Names resolved = resolveNames(p, start.base, start.rest, purpose == PathPurpose::Create);
-    result.failure = std::move(resolved.failure);
+    Joined joined = joinNames(p, start, purpose == PathPurpose::Create);
+    result.failure = std::move(joined.failure);
     if (result.failure)
         return result;
 
-    result.isRoot = !start.relative && resolved.none;
+    result.isRoot = !start.relative && !joined.hasNames;
     // A drive whose folder is missing is a missing drive: its root is never
     // made, nor anything below it; nor is the current folder once it is
     // gone. Creation never makes the folder it starts from, so the parents
     // it tries below a missing one fail as a missing path without this look.
-    if (resolved.none && start.base != u'/' && !isFolderOnHost(start.base)) {
+    if (!joined.hasNames && start.base != u'/' && !isFolderOnHost(start.base)) {
         result.failure =
             start.relative
                 ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
@@ -229,8 +257,8 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         result.isRoot = false;
         return result;
     }
-    result.path = std::move(resolved.host);
-    result.rootSize = resolved.baseSize - (start.base.endsWith(u'/') ? 1 : 0);
+    result.path = std::move(joined.host);
+    result.rootSize = rootSizeOf(start.base);
     return result;
 }
 

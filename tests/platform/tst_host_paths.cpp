@@ -94,10 +94,17 @@ void TstHostPaths::toHost_data()
     QTest::newRow("dot-dot after a doubled backslash") << "C:\\a\\\\..\\b" << probe << "~/b";
     QTest::newRow("dot-dot drops a trimmed name") << "C:\\a. \\..\\b" << create << "~/b";
     QTest::newRow("dot-dot of a name trimmed to nothing") << "C:\\a\\. .\\..\\b" << create << "~/b";
-    QTest::newRow("names beyond ASCII")
+    QTest::newRow("probe: dot-dot over a name beyond ASCII")
         << QStringLiteral("Z:\\tmp\\\u00e9\\..\\\u00df") << probe << QStringLiteral("/tmp/\u00df");
     QTest::newRow("create keeps inner dots") << "C:\\v1.2\\x" << create << "~/v1.2/x";
     QTest::newRow("probe keeps odd host names") << "Z:\\tmp\\a*b" << probe << "/tmp/a*b";
+    QTest::newRow("names beyond ASCII")
+        << QString::fromUtf8("C:\\caf\u00e9\\\u65e5\u672c\\x") << create
+        << QString::fromUtf8("~/caf\u00e9/\u65e5\u672c/x");
+    QTest::newRow("dot-dot after a name beyond ASCII")
+        << QString::fromUtf8("C:\\a\\\u00fc\\..\\b") << create << "~/a/b";
+    QTest::newRow("create trims a name beyond ASCII")
+        << QString::fromUtf8("C:\\\u00e9.. \\b") << create << QString::fromUtf8("~/\u00e9/b");
 }
 
 void TstHostPaths::toHost()
