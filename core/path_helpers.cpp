@@ -90,8 +90,12 @@ QString CollapseBackslashes(const QString& path)
         }
         return out;
     };
-    if (!path.startsWith(u'\\'))
+    if (!path.startsWith(u'\\')) {
+        // Most paths have nothing to collapse: they are shared, not copied.
+        if (!path.contains(QLatin1String("\\\\")))
+            return path;
         return collapsePairs(path);
+    }
     qsizetype from = 1;
     while (from < path.size() && path[from] == u'\\')
         ++from;

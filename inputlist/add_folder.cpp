@@ -151,11 +151,16 @@ void appendSubFolders(WalkContext& walk, const QString& folder,
         if (entry.pseudoFileSystem) // never entered, nor its files added
             continue;
         if (entry.folder.known) {
-            if (walk.seen.contains(entry.folder))
-                continue;
+            // One look in the set: a folder already there leaves it as it is.
+            const qsizetype before = walk.seen.size();
             walk.seen.insert(entry.folder);
+            if (walk.seen.size() == before)
+                continue;
         }
-        found.append(folder + entry.name + u'\\');
+        QString sub;
+        sub.reserve(folder.size() + entry.name.size() + 1);
+        sub.append(folder).append(entry.name).append(u'\\');
+        found.append(std::move(sub));
         walk.tell();
     }
 }
@@ -201,12 +206,14 @@ std::vector<Known> walkDeeper(WalkContext& walk, Core::ErrorTrap& trap, QStringL
     return foundStates;
 }
 
-// The copying pass: the folders found below the level join its set.
-void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, const QStringList& found,
+// The copying pass: the folders found below the level join its set. The
+// paths are moved, not shared: `found` is dropped afterwards, and a copy
+// would touch every path's text once more on each level above it.
+void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, QStringList& found,
                const std::vector<Known>& foundStates)
 {
     for (qsizetype i = 0; i < found.size() && !walk.stopAsked(); ++i) {
-        const QString& folder = found.at(i);
+        QString& folder = found[i];
         const Known known = foundStates[size_t(i)];
         if (known == Known::NotFolder || (known == Known::Unknown && !Fs::isFolder(folder)))
             continue;
@@ -220,7 +227,7 @@ void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, const Q
         trap.step(kStepCopyAppend, [&] {
             level.states.push_back(read ? Known::Folder : Known::Unknown);
             try {
-                level.folders.append(folder);
+                level.folders.append(std::move(folder));
             } catch (...) {
                 level.states.pop_back();
                 throw;
@@ -266,6 +273,18 @@ bool GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
 
 namespace {
 
+bool endsWithCharacters(QStringView name, QStringView tail)
+{
+    if (name.size() < tail.size())
+        return false;
+    const QStringView end = name.last(tail.size());
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        if (!sameCharacter(tail[i], end[i]))
+            return false;
+    }
+    return true;
+}
+
 // The system's wildcard match of a name: case-insensitive, "*" any run of
 // characters, "?" one character; "*.*" matches every name, also one without
 // a dot.
@@ -273,6 +292,11 @@ bool matchesPattern(QStringView name, QStringView pattern)
 {
     if (pattern == u"*.*" || pattern == u"*")
         return true;
+    // "*.txt" and its kind: one leading "*", then no wildcard. The name ends
+    // in the rest, or nothing matches it.
+    if (pattern.startsWith(u'*') && !pattern.mid(1).contains(u'*') &&
+        !pattern.mid(1).contains(u'?'))
+        return endsWithCharacters(name, pattern.mid(1));
     // Greedy match that backtracks to the last "*" only.
     qsizetype n = 0;
     qsizetype p = 0;
@@ -316,15 +340,20 @@ namespace {
 std::vector<Fs::DirEntry> chooseFiles(const QString& folder, const QString& pattern,
                                       std::vector<Fs::DirEntry> listed)
 {
-    QString path = folder; // one buffer for every file's path
-    if (!path.endsWith(u'\\'))
-        path += u'\\';
-    const qsizetype prefixSize = path.size();
+    QString path; // one buffer for the paths of the files asked about
+    qsizetype prefixSize = -1;
     std::vector<Fs::DirEntry> files;
+    files.reserve(listed.size());
     for (Fs::DirEntry& entry : listed) {
         if (entry.isFolder || !matchesPattern(entry.name, pattern))
             continue;
         if (!entry.knownRegularFile) {
+            if (prefixSize < 0) {
+                path = folder;
+                if (!path.endsWith(u'\\'))
+                    path += u'\\';
+                prefixSize = path.size();
+            }
             path.truncate(prefixSize);
             path += entry.name;
             if (!Fs::isRegularFile(path))

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -58,7 +59,7 @@ using SkipHidden = std::function<bool(const QString& path)>;
 // whose names match the pattern; names starting with "~" and paths that are
 // not files are left out. Runs on a worker thread, so it only looks.
 struct FolderFiles {
-    QString folder; // without its trailing backslash
+    QString item; // the folder with its trailing backslash
     std::vector<Platform::Fs::DirEntry> files;
 };
 FolderFiles listFolderFiles(const QString& item, const QString& pattern)
@@ -66,15 +67,35 @@ FolderFiles listFolderFiles(const QString& item, const QString& pattern)
     FolderFiles r;
     if (item.size() >= AddFolder::kPathLimit)
         return r;
-    r.folder = item.left(item.size() - 1);
-    for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(r.folder, pattern)) {
+    r.item = item;
+    for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(item, pattern)) {
         if (file.name.startsWith(u'~'))
             continue;
-        if (!file.knownRegularFile && !Platform::Fs::isRegularFile(r.folder + u'\\' + file.name))
+        if (!file.knownRegularFile && !Platform::Fs::isRegularFile(item + file.name))
             continue;
         r.files.push_back(std::move(file));
     }
     return r;
+}
+
+// Appends the paths of one folder's files to `found`, but the hidden files
+// skipHidden names. The names hold no backslash, so the folder's part of
+// every path is collapsed once, and each path is made in one piece.
+void appendFolderFiles(const FolderFiles& r, const SkipHidden& skipHidden,
+                       std::vector<QString>& found)
+{
+    if (r.files.empty())
+        return;
+    const QString prefix = Main::CollapseBackslashes(r.item);
+    for (const Platform::Fs::DirEntry& file : r.files) {
+        // Only a hidden name (one starting with ".") can read exactly 34.
+        if (file.name.startsWith(u'.') && skipHidden(r.item + file.name))
+            continue;
+        QString path;
+        path.reserve(prefix.size() + file.name.size());
+        path.append(prefix).append(file.name);
+        found.push_back(std::move(path));
+    }
 }
 
 // Every file of the folder's tree whose name matches the pattern, in walk
@@ -104,13 +125,7 @@ std::optional<std::vector<QString>> treeFiles(const QString& folder, const QStri
     Platform::OrderedCalls<FolderFiles>::runUntil(
         folderSet.size(), [&](qsizetype i) { return listFolderFiles(folderSet.at(i), pattern); },
         [&](qsizetype, FolderFiles& r) {
-            for (const Platform::Fs::DirEntry& file : r.files) {
-                const QString path = r.folder + u'\\' + file.name;
-                // Only a hidden name (one starting with ".") can read exactly 34.
-                if (file.name.startsWith(u'.') && skipHidden(path))
-                    continue;
-                found.push_back(Main::CollapseBackslashes(path));
-            }
+            appendFolderFiles(r, skipHidden, found);
             files += qint64(r.files.size());
             if (progress && progress->update)
                 progress->update(folderSet.size(), files);
@@ -223,7 +238,7 @@ void addFolderTree(const QString& folder, const QString& extension, Model& list,
             },
             progress);
         if (found)
-            list.append(*found);
+            list.append(std::move(*found));
     });
     trap.step(Step::ClearBusy, [&] { setBusy(false); });
 }
@@ -270,9 +285,10 @@ void addDropped(const QStringList& paths, Model& list, WindowServices& services,
         const auto found = treeFiles(p, QStringLiteral("*.*"), services, skipHidden, progress);
         if (!found)
             return;
-        added.insert(added.end(), found->begin(), found->end());
+        added.insert(added.end(), std::make_move_iterator(found->begin()),
+                     std::make_move_iterator(found->end()));
     }
-    list.append(added);
+    list.append(std::move(added));
 }
 
 } // namespace InputList

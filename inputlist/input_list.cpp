@@ -1,5 +1,7 @@
 #include "inputlist/input_list.h"
 
+#include <iterator>
+
 namespace InputList {
 
 Model::Model(QObject* parent) : QAbstractListModel(parent) {}
@@ -19,6 +21,20 @@ void Model::append(const std::vector<QString>& paths)
     const int row = count();
     beginInsertRows(QModelIndex(), row, row + int(paths.size()) - 1);
     m_entries.insert(m_entries.end(), paths.begin(), paths.end());
+    endInsertRows();
+}
+
+void Model::append(std::vector<QString>&& paths)
+{
+    if (paths.empty())
+        return;
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row + int(paths.size()) - 1);
+    if (m_entries.empty())
+        m_entries = std::move(paths);
+    else
+        m_entries.insert(m_entries.end(), std::make_move_iterator(paths.begin()),
+                         std::make_move_iterator(paths.end()));
     endInsertRows();
 }
 

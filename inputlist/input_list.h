@@ -25,6 +25,8 @@ public:
     void append(const QString& path);
     // Appends many at once with a single row insertion for the views.
     void append(const std::vector<QString>& paths);
+    // The same, taking the strings over instead of copying them.
+    void append(std::vector<QString>&& paths);
     // True when some entry equals the path exactly (case-sensitive).
     bool ListContains(const QString& path) const;
     // Out-of-range positions change nothing.

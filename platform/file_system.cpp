@@ -447,10 +447,13 @@ qsizetype FileReader::read(char* into, qsizetype most)
 
 namespace {
 
-// A folder's entry with the key it is sorted by.
+// A folder's entry with the key it is sorted by. An ASCII name is compared
+// upper-cased on the fly, so it needs no key of its own unless it is sorted
+// beside a name that is not ASCII.
 struct Keyed {
-    QString key;
+    QString key; // the name upper-cased; empty for an ASCII name
     DirEntry entry;
+    bool ascii = true;
 };
 
 // Opens a folder for listing.
@@ -515,15 +518,18 @@ std::optional<Keyed> listedEntry(int dfd, const dirent64& e, Listing listing, bo
     if ((foldersOnly && !folder) || (filesOnly && folder))
         return std::nullopt;
     Keyed k;
-    k.entry.name = decodeHostName(n);
+    k.ascii = isAscii(n);
+    // An ASCII name needs no decoder: its bytes are its characters.
+    k.entry.name = k.ascii ? QString::fromLatin1(n) : decodeHostName(QByteArray(n));
     k.entry.isFolder = folder;
     k.entry.folder = id;
     k.entry.pseudoFileSystem = pseudo;
     // A name that does not survive the trip through Unicode names another
     // file, or none, when the path is built from it again.
     k.entry.knownRegularFile =
-        enterable && regular && (isAscii(n) || QFile::encodeName(k.entry.name) == n);
-    k.key = k.entry.name.toUpper();
+        enterable && regular && (k.ascii || QFile::encodeName(k.entry.name) == n);
+    if (!k.ascii)
+        k.key = k.entry.name.toUpper();
     return k;
 }
 
@@ -556,10 +562,41 @@ std::vector<Keyed> readEntries(int dfd, Listing listing, const QString& path)
     }
 }
 
+char16_t upperAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+// Two ASCII names compared upper-cased, code by code, then as they are.
+bool asciiBefore(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = upperAscii(a[i].unicode());
+        const char16_t y = upperAscii(b[i].unicode());
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
 // NTFS's order: names compared upper-cased, code by code.
 std::vector<DirEntry> inNtfsOrder(std::vector<Keyed> items)
 {
-    std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) {
+    // Beside a name that is not ASCII, every name is compared by its key.
+    const bool allAscii =
+        std::all_of(items.begin(), items.end(), [](const Keyed& k) { return k.ascii; });
+    if (!allAscii) {
+        for (Keyed& k : items) {
+            if (k.ascii)
+                k.key = k.entry.name.toUpper();
+        }
+    }
+    std::sort(items.begin(), items.end(), [allAscii](const Keyed& a, const Keyed& b) {
+        if (allAscii)
+            return asciiBefore(a.entry.name, b.entry.name);
         const int c = QString::compare(a.key, b.key, Qt::CaseSensitive);
         return c != 0 ? c < 0 : a.entry.name < b.entry.name;
     });

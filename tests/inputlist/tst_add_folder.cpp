@@ -420,6 +420,13 @@ void TstAddFolder::listFiles_data()
     QTest::newRow("brackets are plain characters")
         << QStringList{"[a].txt", "a.txt"} << "[a].txt" << QStringList{"[a].txt"};
     QTest::newRow("no match") << mixed << "*.doc" << QStringList{};
+    QTest::newRow("extension only at the end")
+        << QStringList{"a.txt.txt", "xt", ".txt", "a.ttxt", "b.txtx"} << "*.txt"
+        << QStringList{".txt", "a.txt.txt"};
+    QTest::newRow("extension beyond ASCII, any case")
+        << QStringList{QStringLiteral("b.\u00e4xt"), QStringLiteral("c.\u00c4XT"), "d.axt"}
+        << QStringLiteral("*.\u00c4xt")
+        << QStringList{QStringLiteral("b.\u00e4xt"), QStringLiteral("c.\u00c4XT")};
 }
 
 void TstAddFolder::listFiles()

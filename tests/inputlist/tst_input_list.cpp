@@ -16,6 +16,7 @@ private slots:
     void setEntryChangesOneRow();
     void modelFacesTheView();
     void millionEntryBatchAppend();
+    void appendTakenOverIntoEmptyList();
 };
 
 void TestInputList::appendKeepsOrderAndDuplicates()
@@ -182,6 +183,25 @@ void TestInputList::millionEntryBatchAppend()
     QCOMPARE(list.entry(n + 1), QStringLiteral("C:\\lists\\1000000.txt"));
     QVERIFY(list.ListContains(QStringLiteral("C:\\lists\\1000000.txt")));
     QVERIFY(!list.ListContains(QStringLiteral("C:\\lists\\1000001.txt")));
+}
+
+// Strings handed over to an empty list become its entries, announced as
+// one insertion; the next batch goes after them.
+void TestInputList::appendTakenOverIntoEmptyList()
+{
+    TestedList list;
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    std::vector<QString> first{QStringLiteral("a"), QStringLiteral("b")};
+    list.append(std::move(first));
+    std::vector<QString> second{QStringLiteral("c")};
+    list.append(std::move(second));
+    QCOMPARE(list.entries(),
+             (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 1);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 2);
+    QCOMPARE(inserted.at(1).at(2).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestInputList)

@@ -40,6 +40,8 @@ private slots:
     void readFile();
     void readFileContent();
     void listFolderOrder();
+    void listFolderOrderOfTies_data();
+    void listFolderOrderOfTies();
     void regularFile_data();
     void regularFile();
     void listFolderKnowsRegularFiles();
@@ -168,6 +170,35 @@ void TstFileSystem::listFolderOrder()
     QCOMPARE(folders, (QList<bool>{false, false, true, false, false, true, false}));
     QCOMPARE(errorOf([&] { Fs::listFolder("C:\\nope"); }), 76);
     QCOMPARE(errorOf([&] { Fs::listFolder("C:\\d\\C"); }), 76);
+}
+
+// Names equal once upper-cased keep the order of their own codes; a name
+// beyond ASCII is compared by its upper case, as are the ASCII names beside
+// it ("ß" is "SS" upper-cased, so it sorts among the S names).
+void TstFileSystem::listFolderOrderOfTies_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("ASCII ties") << QStringList{"b", "B", "a", "A_", "ab"}
+                                << QStringList{"a", "ab", "A_", "B", "b"};
+    QTest::newRow("beyond ASCII")
+        << QStringList{"z", QStringLiteral("\u00e9"), "st", "_", QStringLiteral("\u00c9"),
+                       "a", QStringLiteral("\u00df"), "sr"}
+        << QStringList{"a", "sr", QStringLiteral("\u00df"), "st",
+                       "z", "_",  QStringLiteral("\u00c9"), QStringLiteral("\u00e9")};
+}
+
+void TstFileSystem::listFolderOrderOfTies()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    TestDrive drive;
+    for (const QString& n : names)
+        drive.writeFile("d/" + n, "x");
+    QStringList listed;
+    for (const auto& e : Fs::listFolder("C:\\d"))
+        listed << e.name;
+    QCOMPARE(listed, expected);
 }
 
 void TstFileSystem::regularFile_data()

@@ -90,6 +90,12 @@ void TstHostPaths::toHost_data()
     QTest::newRow("Z dot-dot above root") << "Z:\\..\\etc" << probe << "/etc";
     QTest::newRow("probe keeps trailing dot") << "C:\\a.\\b " << probe << "~/a./b ";
     QTest::newRow("create drops trailing dots and blanks") << "C:\\a. \\b.." << create << "~/a/b";
+    QTest::newRow("dot-dot back to the root") << "Z:\\tmp\\.." << probe << "/";
+    QTest::newRow("dot-dot after a doubled backslash") << "C:\\a\\\\..\\b" << probe << "~/b";
+    QTest::newRow("dot-dot drops a trimmed name") << "C:\\a. \\..\\b" << create << "~/b";
+    QTest::newRow("dot-dot of a name trimmed to nothing") << "C:\\a\\. .\\..\\b" << create << "~/b";
+    QTest::newRow("probe: dot-dot over a name beyond ASCII")
+        << QStringLiteral("Z:\\tmp\\\u00e9\\..\\\u00df") << probe << QStringLiteral("/tmp/\u00df");
     QTest::newRow("create keeps inner dots") << "C:\\v1.2\\x" << create << "~/v1.2/x";
     QTest::newRow("probe keeps odd host names") << "Z:\\tmp\\a*b" << probe << "/tmp/a*b";
     QTest::newRow("names beyond ASCII")
