@@ -8,7 +8,9 @@
 # targets are against the limits. Then each local figure at three sizes: its
 # time may grow at most 11 times for each 10 times the work.
 #
-#   bench/compare.sh [runs]        (default 5 runs of each side per figure)
+#   bench/compare.sh [runs]        (default 5 runs of each side per figure;
+#                                  three times as many where the target is
+#                                  within a tenth of parity)
 #
 # The figures on a real network file system, sshfs to an sshd of our own on
 # 127.0.0.1 (packages openssh-server and sshfs), take BRIMWELL_SHARE_RUNS
@@ -127,6 +129,10 @@ median() {
 
 # Every NOT MET, so that the end can say how many there were.
 missed=0
+# A figure whose target lies within a tenth of parity, two runs of the same
+# work, takes three times the runs: a busy moment of a shared machine moves
+# a median of three by more than that margin.
+parity_runs=$((3 * runs))
 
 # runs a side, figure name, target ratio ("peer": shown, no target), our
 # times, reference times
@@ -209,8 +215,8 @@ echo "the same, beside one bare mkdir() a folder ..." >&2
 clear_made
 ours_create >/dev/null
 [[ $(count_made) -eq $made_folders ]] || { echo "wrong folders made by ours" >&2; exit 1; }
-time_pair "$runs" clear_made ours_create ref_bare
-report "100,000 new folders vs bare_mkdir" 1.1 "${ours[@]}" "${theirs[@]}"
+time_pair "$parity_runs" clear_made ours_create ref_bare
+report_of "$parity_runs" "100,000 new folders vs bare_mkdir" 1.1 "${ours[@]}" "${theirs[@]}"
 
 echo "the same lists when every folder exists ..." >&2
 clear_made
@@ -228,16 +234,16 @@ clear_made
 # timed above does not.
 ours_create_journaled() { "$bench" create-journaled "$tmp/lists"; }
 echo "the 100,000-folder run with its journal and without ..." >&2
-time_pair "$runs" clear_made ours_create_journaled ours_create
-report "100,000 new folders, journaled vs not" 1.03 "${ours[@]}" "${theirs[@]}"
+time_pair "$parity_runs" clear_made ours_create_journaled ours_create
+report_of "$parity_runs" "100,000 new folders, journaled vs not" 1.03 "${ours[@]}" "${theirs[@]}"
 
 # The run as the window runs it: its progress hook after every folder, and
 # the progress window drawn and window events run every 40 ms (open at once
 # here, not after half a second, which this run barely lasts).
 ours_create_progress() { "$bench" create-progress "$tmp/lists"; }
 echo "the 100,000-folder run with its progress window and without ..." >&2
-time_pair "$runs" clear_made ours_create_progress ours_create
-report "100,000 new folders, progress window vs none" 1.03 "${ours[@]}" "${theirs[@]}"
+time_pair "$parity_runs" clear_made ours_create_progress ours_create
+report_of "$parity_runs" "100,000 new folders, progress window vs none" 1.03 "${ours[@]}" "${theirs[@]}"
 
 # Both sides take away the same folders: those a journaled run just made.
 made_by_journaled_run() {

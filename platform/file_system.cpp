@@ -196,7 +196,7 @@ std::optional<FsFailure> FolderLevels::attempt(qsizetype level)
         return FsFailure{ErrorNumber::PathFileAccessError, Found::NameTooLong,
                          programPathOf(m_longPartEnd), ENAMETOOLONG};
     // The level's path is the host path cut short in place.
-    char* const cut = m_host.data() + m_ends.at(size_t(level));
+    char* const cut = m_host.data() + m_ends.at(level);
     const char kept = *cut;
     *cut = '\0';
     const int err = makeFolderCall(m_host.constData());
@@ -232,14 +232,14 @@ QString FolderLevels::programPathOf(qsizetype hostSize) const
 
 QString FolderLevels::levelPath(qsizetype level) const
 {
-    return level == 0 ? m_program : programPathOf(m_ends.at(size_t(level)));
+    return level == 0 ? m_program : programPathOf(m_ends.at(level));
 }
 
 QString FolderLevels::pathInTheWay(qsizetype level)
 {
     // The nearest that exists above the level, up to the drive's folder itself.
     for (qsizetype above = level + 1; above <= count(); ++above) {
-        const qsizetype size = above < count() ? m_ends.at(size_t(above)) : m_rootSize;
+        const qsizetype size = above < count() ? m_ends.at(above) : m_rootSize;
         struct stat st {};
         if (size > 0 && lookCall(m_host.left(size).constData(), &st) == 0)
             return S_ISDIR(st.st_mode) ? levelPath(level) : programPathOf(size);
@@ -254,7 +254,7 @@ QString FolderLevels::folderThatRefused(qsizetype level)
     // through.
     for (qsizetype above = level + 1; above < count(); ++above) {
         struct stat st {};
-        if (lookCall(m_host.left(m_ends.at(size_t(above))).constData(), &st) == 0)
+        if (lookCall(m_host.left(m_ends.at(above)).constData(), &st) == 0)
             return levelPath(above);
     }
     return programPathOf(0);

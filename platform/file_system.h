@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
@@ -73,9 +74,9 @@ private:
     QByteArray m_host;
     std::optional<FsFailure> m_failure; // the translation's
     bool m_isRoot = false;
-    qsizetype m_rootSize = 0;      // the levels stop above this many bytes
-    qsizetype m_longPartEnd = -1;  // where a name part the host can never hold ends
-    std::vector<qsizetype> m_ends; // the host path's length at each level
+    qsizetype m_rootSize = 0;              // the levels stop above this many bytes
+    qsizetype m_longPartEnd = -1;          // where a name part the host can never hold ends
+    QVarLengthArray<qsizetype, 16> m_ends; // the host path's length at each level
 };
 
 // The Windows attribute bits of a file or folder.
