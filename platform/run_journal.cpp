@@ -192,44 +192,6 @@ void appendRecord(QByteArray& out, QByteArrayView hostPath, quint64 device, quin
 
 std::atomic<quint64> g_runs{0};
 
-// Looks folders up from their parent, kept open while the next folders share
-// it: one name to resolve instead of the whole path. The folder's own name is
-// never followed: what a record names is the folder itself.
-class ParentLook {
-public:
-    ParentLook() = default;
-    ~ParentLook()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ParentLook(const ParentLook&) = delete;
-    ParentLook& operator=(const ParentLook&) = delete;
-
-    // `path` is ended by a zero.
-    bool look(const QByteArray& path, struct stat& st)
-    {
-        const void* last = ::memrchr(path.constData(), '/', size_t(path.size()));
-        const qsizetype slash = last ? static_cast<const char*>(last) - path.constData() : -1;
-        if (slash <= 0)
-            return ::lstat(path.constData(), &st) == 0;
-        const QByteArrayView parent = QByteArrayView(path).first(slash);
-        if (m_fd < 0 || parent != QByteArrayView(m_parent)) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_parent = parent.toByteArray();
-            m_fd = ::open(m_parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        if (m_fd < 0)
-            return ::lstat(path.constData(), &st) == 0;
-        return ::fstatat(m_fd, path.constData() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-
-private:
-    QByteArray m_parent;
-    int m_fd = -1;
-};
-
 template <typename T> void appendRaw(QByteArray& out, T value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -425,7 +387,6 @@ bool RunJournal::openFile()
 
 void RunJournal::appendRecords(QByteArrayView made)
 {
-    ParentLook parents;
     QByteArray path;
     while (!made.isEmpty()) {
         const auto rootSize = takeRaw<qsizetype>(made);
@@ -433,9 +394,10 @@ void RunJournal::appendRecords(QByteArrayView made)
         const QByteArrayView host = made.first(size);
         made = made.sliced(size);
         path.resize(0);
-        path.append(host); // ended by a zero for the look
+        path.append(host); // ended by a zero for lstat()
         struct stat st {};
-        if (!parents.look(path, st) || !S_ISDIR(st.st_mode))
+        // The name is not followed: what the record names is the folder itself.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         // Only the drive's folder is resolved: below it, the path is the one
         // the run made, and undoing never follows a link there.
