@@ -1,25 +1,12 @@
 #include "core/list_file_decode.h"
-#include "platform/code_page.h"
+#include "support/plain_line.h"
 
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <QtTest>
 
 using RFTSFSO::ByteScan;
 
 namespace {
-
-// A line decoded on its own, the plain way: UTF-8 when Qt's decoder finds no
-// error in it and it does not begin with the mark, else byte by byte.
-QString plainLine(const QByteArray& line)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    const QString text = utf8(line);
-    if (!utf8.hasError() && !line.startsWith("\xEF\xBB\xBF"))
-        return text;
-    return Platform::CodePage::decode(line);
-}
 
 // The bytes cut one by one at CR LF, LF and a lone CR, each line decoded on
 // its own.

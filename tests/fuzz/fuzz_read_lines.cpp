@@ -3,27 +3,10 @@
 #include "core/list_file_decode.h"
 #include "core/rftsfso.h"
 #include "fuzz_support.h"
-#include "platform/code_page.h"
+#include "support/plain_line.h"
 #include "support/read_lines.h"
 
 #include <QFile>
-#include <QStringDecoder>
-
-namespace {
-
-// A line as UTF-8 when Qt's decoder finds no error in it and it does not
-// begin with the mark; otherwise one code page character per byte.
-QString expectedLine(const QByteArray& line)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    const QString text = utf8(line);
-    if (!utf8.hasError() && !line.startsWith("\xEF\xBB\xBF"))
-        return text;
-    return Platform::CodePage::decode(line);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -50,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         const bool crlf = c == '\r' && i + 1 < content.size() && content[i + 1] == '\n';
-        expectedLines += expectedLine(line);
+        expectedLines += plainLine(line);
         expectedText += expectedLines.last() + (crlf ? QLatin1String("\r\n") : QString(QChar(c)));
         line.clear();
         if (crlf)
             ++i;
     }
     if (!line.isEmpty() || expectedLines.isEmpty()) {
-        expectedLines += expectedLine(line);
+        expectedLines += plainLine(line);
         expectedText += expectedLines.last();
     }
 
