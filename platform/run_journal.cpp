@@ -34,21 +34,6 @@ quint32 fnv1a(QByteArrayView bytes)
     return h;
 }
 
-void appendEscaped(QByteArray& out, QByteArrayView path)
-{
-    qsizetype plain = 0; // where the run of bytes taken as they are starts
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const char c = path[i];
-        const char* code = c == '%' ? "%25" : c == '\n' ? "%0A" : c == '\r' ? "%0D" : nullptr;
-        if (!code)
-            continue;
-        out.append(path.sliced(plain, i - plain));
-        out.append(code);
-        plain = i + 1;
-    }
-    out.append(path.sliced(plain));
-}
-
 std::optional<QByteArray> unescaped(QByteArrayView text)
 {
     if (!text.contains('%'))
@@ -159,42 +144,78 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void appendHex(QByteArray& out, quint64 value, int width)
+int hexWidth(quint64 value)
 {
-    char digits[16];
-    int n = 0;
-    do {
-        digits[n++] = kHexDigits[value & 0xf];
-        value >>= 4;
-    } while (value != 0);
-    while (n < width)
-        digits[n++] = '0';
-    while (n > 0)
-        out.append(digits[--n]);
+    int n = 1;
+    while (value >>= 4)
+        ++n;
+    return n;
 }
 
-// Formats in place: a run records a folder for every one it makes.
-void appendRecord(QByteArray& out, QByteArrayView hostPath, quint64 device, quint64 node)
+char* putHex(char* at, quint64 value, int width)
 {
-    const qsizetype check = out.size();
-    out.append("00000000 ");
-    const qsizetype body = out.size();
-    appendHex(out, device, 1);
-    out.append(' ');
-    appendHex(out, node, 1);
-    out.append(' ');
-    appendEscaped(out, hostPath);
-    quint32 sum = fnv1a(QByteArrayView(out).sliced(body));
-    for (qsizetype i = check + 7; i >= check; --i, sum >>= 4)
-        out[i] = kHexDigits[sum & 0xf];
-    out.append('\n');
+    for (int i = width - 1; i >= 0; --i, value >>= 4)
+        at[i] = kHexDigits[value & 0xf];
+    return at + width;
+}
+
+bool needsEscape(char c)
+{
+    return c == '%' || c == '\n' || c == '\r';
+}
+
+qsizetype escapedSize(QByteArrayView path)
+{
+    qsizetype size = path.size();
+    for (const char c : path)
+        size += needsEscape(c) ? 2 : 0;
+    return size;
+}
+
+char* putEscaped(char* at, QByteArrayView path)
+{
+    for (const char c : path) {
+        if (!needsEscape(c)) {
+            *at++ = c;
+            continue;
+        }
+        std::memcpy(at, c == '%' ? "%25" : c == '\n' ? "%0A" : "%0D", 3);
+        at += 3;
+    }
+    return at;
+}
+
+// Formats in place, sized once: a run records a folder for every one it
+// makes. The path is `head` followed by `tail`.
+void appendRecord(QByteArray& out, QByteArrayView head, QByteArrayView tail, quint64 device,
+                  quint64 node)
+{
+    const int deviceWidth = hexWidth(device);
+    const int nodeWidth = hexWidth(node);
+    const qsizetype start = out.size();
+    const qsizetype size =
+        9 + deviceWidth + 1 + nodeWidth + 1 + escapedSize(head) + escapedSize(tail) + 1;
+    if (out.capacity() < start + size)
+        out.reserve(std::max(start + size, 2 * out.capacity()));
+    out.resize(start + size);
+    char* const check = out.data() + start;
+    char* const body = check + 9;
+    char* at = putHex(body, device, deviceWidth);
+    *at++ = ' ';
+    at = putHex(at, node, nodeWidth);
+    *at++ = ' ';
+    at = putEscaped(putEscaped(at, head), tail);
+    putHex(check, fnv1a(QByteArrayView(body, at)), 8);
+    check[8] = ' ';
+    *at = '\n';
 }
 
 std::atomic<quint64> g_runs{0};
 
-template <typename T> void appendRaw(QByteArray& out, T value)
+template <typename T> char* putRaw(char* at, T value)
 {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
 }
 
 template <typename T> T takeRaw(QByteArrayView& in)
@@ -210,7 +231,7 @@ template <typename T> T takeRaw(QByteArrayView& in)
 QByteArray journalRecord(const MadeFolder& folder)
 {
     QByteArray record;
-    appendRecord(record, folder.hostPath, folder.device, folder.node);
+    appendRecord(record, folder.hostPath, {}, folder.device, folder.node);
     return record;
 }
 
@@ -238,6 +259,8 @@ RunJournal::~RunJournal()
     flush();
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_root.fd >= 0)
+        ::close(m_root.fd);
 }
 
 void RunJournal::writeInTime()
@@ -262,9 +285,16 @@ void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
     QByteArray full;
     {
         const std::lock_guard lock(slot.mutex);
-        appendRaw(slot.made, rootSize);
-        appendRaw(slot.made, hostPath.size());
-        slot.made.append(hostPath);
+        // Its root size, its size, the path and a zero for the look-up,
+        // which then needs no copy.
+        const qsizetype at = slot.made.size();
+        const qsizetype size = 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
+        if (slot.made.capacity() < at + size)
+            slot.made.reserve(std::max(at + size, 2 * slot.made.capacity()));
+        slot.made.resize(at + size);
+        char* end = putRaw(putRaw(slot.made.data() + at, rootSize), hostPath.size());
+        std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
+        end[hostPath.size()] = '\0';
         if (++slot.count % kWakeAfter == 0 && !m_waiting.exchange(true))
             m_wake.notify_one();
         if (slot.made.size() >= kMostWaiting)
@@ -305,20 +335,24 @@ void RunJournal::record(const QByteArray* made)
     if (made) {
         appendRecords(*made);
     } else {
-        // Taken first, so that the makers never wait for the look-ups.
-        std::vector<QByteArray> taken;
+        // Taken first, so that the makers never wait for the look-ups; each
+        // slot gets an emptied buffer of the last round back, so that its
+        // maker seldom has to grow one.
         {
             const std::lock_guard slotsLock(m_mutex);
-            for (const std::unique_ptr<Slot>& slot : m_slots) {
-                const std::lock_guard slotLock(slot->mutex);
-                taken.push_back(std::exchange(slot->made, {}));
+            m_taken.resize(m_slots.size());
+            for (size_t i = 0; i < m_slots.size(); ++i) {
+                Slot& slot = *m_slots[i];
+                m_taken[i].resize(0);
+                const std::lock_guard slotLock(slot.mutex);
+                slot.made.swap(m_taken[i]);
             }
         }
-        for (const QByteArray& waiting : taken)
+        for (const QByteArray& waiting : m_taken)
             appendRecords(waiting);
     }
     write(m_records);
-    m_records.clear();
+    m_records.resize(0);
 }
 
 void RunJournal::flush()
@@ -387,38 +421,48 @@ bool RunJournal::openFile()
 
 void RunJournal::appendRecords(QByteArrayView made)
 {
-    QByteArray path;
     while (!made.isEmpty()) {
         const auto rootSize = takeRaw<qsizetype>(made);
         const auto size = takeRaw<qsizetype>(made);
         const QByteArrayView host = made.first(size);
-        made = made.sliced(size);
-        path.resize(0);
-        path.append(host); // ended by a zero for lstat()
+        made = made.sliced(size + 1);
+        // Only the drive's folder is resolved: below it, the path is the one
+        // the run made, and undoing never follows a link there. The look-up
+        // starts from the drive's folder, held open, rather than walking its
+        // whole path again for every folder.
+        QByteArrayView head = host;
+        QByteArrayView tail;
+        int from = AT_FDCWD;
+        const char* name = host.data();
+        if (rootSize > 0) {
+            const Root& root = rootOf(host.first(rootSize));
+            head = root.real;
+            tail = host.sliced(rootSize);
+            if (root.fd >= 0 && tail.size() > 1 && tail.front() == '/') {
+                from = root.fd;
+                name = tail.data() + 1;
+            }
+        }
         struct stat st {};
         // The name is not followed: what the record names is the folder itself.
-        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             continue;
-        // Only the drive's folder is resolved: below it, the path is the one
-        // the run made, and undoing never follows a link there.
-        if (rootSize > 0) {
-            path.resize(0);
-            path.append(realRoot(host.first(rootSize)));
-            path.append(host.sliced(rootSize));
-        }
-        appendRecord(m_records, path, quint64(st.st_dev), quint64(st.st_ino));
+        appendRecord(m_records, head, tail, quint64(st.st_dev), quint64(st.st_ino));
     }
 }
 
-QByteArrayView RunJournal::realRoot(QByteArrayView root)
+const RunJournal::Root& RunJournal::rootOf(QByteArrayView root)
 {
-    if (m_real.isEmpty() || QByteArrayView(m_root) != root) {
-        m_root = root.toByteArray();
-        char* real = ::realpath(m_root.constData(), nullptr);
-        m_real = real ? QByteArray(real) : m_root;
+    if (m_root.real.isEmpty() || QByteArrayView(m_root.path) != root) {
+        if (m_root.fd >= 0)
+            ::close(m_root.fd);
+        m_root.path = root.toByteArray();
+        char* real = ::realpath(m_root.path.constData(), nullptr);
+        m_root.real = real ? QByteArray(real) : m_root.path;
         std::free(real);
+        m_root.fd = ::open(m_root.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
-    return m_real;
+    return m_root;
 }
 
 std::optional<LastRun> readLastRun(const UserFolders& user)

@@ -86,7 +86,14 @@ private:
     bool openFile();
     // With m_writeMutex held: the records of the folders in `made`.
     void appendRecords(QByteArrayView made);
-    QByteArrayView realRoot(QByteArrayView root);
+    // The drive's folder the folders were made below, and a handle to look
+    // them up from.
+    struct Root {
+        QByteArray path;
+        QByteArray real; // what `path` resolves to
+        int fd = -1;     // on `path`, or -1 when it could not be opened
+    };
+    const Root& rootOf(QByteArrayView root);
     // Records `made`, or everything that waits when it is null.
     void record(const QByteArray* made);
     void write(const QByteArray& records);
@@ -111,8 +118,8 @@ private:
     std::atomic<bool> m_waiting{false}; // kWakeAfter folders wait in a slot
     std::mutex m_writeMutex;            // guards what follows: one writer at a time
     QByteArray m_records;
-    QByteArray m_root; // the drive's folder resolved last, and what it resolved to
-    QByteArray m_real;
+    std::vector<QByteArray> m_taken; // what the slots held, by slot
+    Root m_root;                     // the one resolved last
     std::atomic<int> m_fd{-1};
 };
 

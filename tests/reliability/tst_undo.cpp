@@ -489,14 +489,16 @@ void TestUndo::damagedJournal()
 void TestUndo::journalRecordsOnlyWhatTheRunMade()
 {
     m_drive->makeFolder("there\\already");
+    // "%" is escaped in the record, and read back.
     runJournaled({"C:\\there\\already", "C:\\there\\new\\deep", "C:\\there\\new", "C:\\Top",
-                  "C:\\there\\already\\in"});
+                  "C:\\there\\already\\in", "C:\\Top\\50% off"});
     const std::optional<Platform::LastRun> run = Platform::readLastRun(m_drive->userFolders());
     QVERIFY(run);
     QVERIFY(run->started.isValid());
     QCOMPARE(run->unreadable, 0);
     std::vector<Platform::MadeFolder> expected;
-    for (const char* rel : {"there\\new", "there\\new\\deep", "Top", "there\\already\\in"}) {
+    for (const char* rel :
+         {"there\\new", "there\\new\\deep", "Top", "there\\already\\in", "Top\\50% off"}) {
         Platform::MadeFolder f = madeFolder(QString::fromLatin1(rel));
         f.hostPath =
             QFile::encodeName(QFileInfo(QString::fromLocal8Bit(f.hostPath)).canonicalFilePath());
