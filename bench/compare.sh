@@ -9,7 +9,7 @@
 # time may grow at most 11 times for each 10 times the work.
 #
 #   bench/compare.sh [runs]        (default 5 runs of each side per figure;
-#                                  three times as many where the target is
+#                                  five times as many where the target is
 #                                  within a tenth of parity)
 #
 # The figures on a real network file system, sshfs to an sshd of our own on
@@ -130,9 +130,10 @@ median() {
 # Every NOT MET, so that the end can say how many there were.
 missed=0
 # A figure whose target lies within a tenth of parity, two runs of the same
-# work, takes three times the runs: a busy moment of a shared machine moves
-# a median of three by more than that margin.
-parity_runs=$((3 * runs))
+# work, takes five times the runs: on a shared machine one run of the same
+# work can take half as long again as the next, and the median of fewer
+# runs moves by more than that margin.
+parity_runs=$((5 * runs))
 
 # runs a side, figure name, target ratio ("peer": shown, no target), our
 # times, reference times
