@@ -27,22 +27,6 @@ bool isBlank(QStringView line)
     return true;
 }
 
-// Deletes every occurrence of one character, in place; leaves a string that
-// does not hold it untouched.
-void removeAll(QString& s, char16_t c)
-{
-    qsizetype out = s.indexOf(QChar(c));
-    if (out < 0)
-        return;
-    QChar* d = s.data();
-    const qsizetype size = s.size();
-    for (qsizetype i = out + 1; i < size; ++i) {
-        if (d[i] != c)
-            d[out++] = d[i];
-    }
-    s.truncate(out);
-}
-
 // Takes spaces (only spaces) off both ends, in place.
 void trimSpaces(QString& s)
 {
@@ -110,6 +94,30 @@ constexpr std::array<CleaningStep, 6> kCleaningSteps{{
     {Step::RemoveQuotes, u'"'},
 }};
 
+// The line as the cleaning steps leave it. What one step removes no other
+// brings back, so a single pass over the line does them all.
+QString cleaned(QStringView line)
+{
+    constexpr std::uint64_t kRemoved = [] {
+        std::uint64_t mask = 0;
+        for (const CleaningStep& cleaning : kCleaningSteps)
+            mask |= std::uint64_t(1) << cleaning.removed;
+        return mask;
+    }();
+    static_assert(std::all_of(kCleaningSteps.begin(), kCleaningSteps.end(),
+                              [](const CleaningStep& c) { return c.removed < 64; }));
+    QString out(line.size(), Qt::Uninitialized);
+    QChar* const d = out.data();
+    qsizetype n = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u >= 64 || !(kRemoved >> u & 1))
+            d[n++] = c;
+    }
+    out.truncate(n);
+    return out;
+}
+
 // What the steps of one folder found, off the calling thread: the trap and
 // the window are used only there. The steps can fail only for want of
 // memory, which is not reported at a step: it leaves the run.
@@ -125,9 +133,7 @@ FolderOutcome handleFolder(QStringView line)
 {
     FolderOutcome o;
     QString& folder = o.folder;
-    folder = line.toString();
-    for (const CleaningStep& cleaning : kCleaningSteps)
-        removeAll(folder, cleaning.removed);
+    folder = cleaned(line);
     trimSpaces(folder);
     // The test looks at the folder the creation makes, which may have lost
     // trailing spaces or dots; a name the creation refuses is looked at as

@@ -145,13 +145,19 @@ FolderLevels::FolderLevels(const QString& path) : m_program(path)
     m_isRoot = h.isRoot;
     m_rootSize = h.rootSize;
     m_ends.push_back(m_host.size());
-    qsizetype partStart = 0;
-    for (qsizetype i = 0; i <= m_host.size() && m_longPartEnd < 0; ++i) {
-        if (i == m_host.size() || m_host[i] == '/') {
-            if (i - partStart > NAME_MAX)
-                m_longPartEnd = i;
-            partStart = i + 1;
+    // Only a path longer than a name can hold one too long.
+    if (m_host.size() <= NAME_MAX)
+        return;
+    const QByteArrayView host(m_host);
+    for (qsizetype partStart = 0; partStart <= host.size();) {
+        qsizetype end = host.indexOf('/', partStart);
+        if (end < 0)
+            end = host.size();
+        if (end - partStart > NAME_MAX) {
+            m_longPartEnd = end;
+            return;
         }
+        partStart = end + 1;
     }
 }
 

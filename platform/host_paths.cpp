@@ -8,13 +8,15 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace Platform {
 
 namespace {
 
-bool isInvalidNameChar(QChar c)
+constexpr bool isInvalidNameChar(QChar c)
 {
     const ushort u = c.unicode();
     if (u < 32)
@@ -31,15 +33,6 @@ bool isInvalidNameChar(QChar c)
     default:
         return false;
     }
-}
-
-// Windows drops trailing spaces and dots of a name when it creates it.
-QStringView withoutTrailingSpacesAndDots(QStringView name)
-{
-    qsizetype n = name.size();
-    while (n > 0 && (name[n - 1] == u' ' || name[n - 1] == u'.'))
-        --n;
-    return name.first(n);
 }
 
 bool isFolderOnHost(const QString& folder)
@@ -82,7 +75,7 @@ std::optional<FsFailure> textFailure(const QString& p)
         return nameNotAllowed(p, nul);
     if (p.isEmpty())
         return FsFailure{ErrorNumber::PathNotFound, Found::EmptyPath};
-    if (p.startsWith(QLatin1String("\\\\")))
+    if (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\')
         return FsFailure{ErrorNumber::DeviceUnavailable, Found::NetworkPath, p};
     return std::nullopt;
 }
@@ -110,78 +103,163 @@ const QByteArray& encodedBase(const QString& base)
 {
     thread_local QString known;
     thread_local QByteArray encoded;
-    if (known.isNull() || known != base) {
+    // The same folder is nearly always the very same string.
+    const bool same = known.constData() == base.constData() && known.size() == base.size();
+    if (!same && (known.isNull() || known != base)) {
         known = base;
         encoded = QFile::encodeName(base);
     }
     return encoded;
 }
 
-// Appends a name's host bytes; plain ASCII names, nearly all, byte by byte.
-void appendName(QByteArray& host, QStringView name)
-{
-    const bool ascii =
-        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        host += QFile::encodeName(name.toString());
-        return;
-    }
-    const qsizetype at = host.size();
-    host.resize(at + name.size());
-    char* out = host.data() + at;
-    for (const QChar c : name)
-        *out++ = char(c.unicode());
-}
-
 // The host path: the start's folder and the names below it, `.` and `..`
 // resolved on the text, so they never climb above it; for creation refused
-// or trimmed as Windows does. Built as bytes in one pass, as every line of
-// a run comes through here.
+// or trimmed as Windows does. Built as bytes in one pass into a buffer sized
+// once, as every line of a run comes through here.
 struct Joined {
     QByteArray host;
     bool hasNames = false;
     std::optional<FsFailure> failure; // a name is refused
 };
 
+qsizetype nameEnd(QStringView rest, qsizetype from)
+{
+    while (from < rest.size() && rest[from] != u'\\')
+        ++from;
+    return from;
+}
+
+// The ASCII characters a name holds as they are: not a backslash, nor one
+// the host cannot hold.
+constexpr std::array<bool, 0x80> kPlainByte = [] {
+    std::array<bool, 0x80> plain{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        plain[c] = c != u'\\' && !isInvalidNameChar(QChar(c));
+    return plain;
+}();
+
+class HostBytes {
+public:
+    // Room for the base and for `units` UTF-16 units of names: three bytes
+    // at most for each, and a separator before each name.
+    HostBytes(QByteArray& host, const QByteArray& base, qsizetype units) : m_host(host)
+    {
+        m_host.resize(base.size() + 4 * units + 1);
+        m_data = m_host.data();
+        std::memcpy(m_data, base.constData(), size_t(base.size()));
+        m_size = base.size();
+    }
+    qsizetype size() const { return m_size; }
+    void truncate(qsizetype size) { m_size = size; }
+    void separate()
+    {
+        if (m_size == 0 || m_data[m_size - 1] != '/')
+            m_data[m_size++] = '/';
+    }
+    // Writes the bytes of the name that starts at `from` in `rest`, up to
+    // the next backslash or the end, and answers where it ends. Plain ASCII
+    // names, nearly all, go byte by byte in the same pass that finds their
+    // end and, when `refuse` is set, a character the host cannot hold:
+    // `bad` is then where it is in `rest`.
+    qsizetype putName(QStringView rest, qsizetype from, bool refuse, qsizetype& bad)
+    {
+        char* const out = m_data + m_size;
+        qsizetype i = from;
+        for (; i < rest.size(); ++i) {
+            const char16_t c = rest[i].unicode();
+            if (c < 0x80 && kPlainByte[c]) {
+                out[i - from] = char(c);
+                continue;
+            }
+            if (c == u'\\')
+                break;
+            if (c >= 0x80)
+                return putEncoded(rest, from, refuse, bad);
+            if (refuse) {
+                bad = i;
+                return nameEnd(rest, i);
+            }
+            out[i - from] = char(c);
+        }
+        m_size += i - from;
+        return i;
+    }
+    QByteArrayView since(qsizetype from) const { return {m_data + from, m_size - from}; }
+    // Drops the spaces and dots that end the bytes back to `from`, as
+    // Windows drops them from a name it creates; they are ASCII, and end
+    // the bytes as they end the name.
+    void dropTrailingSpacesAndDots(qsizetype from)
+    {
+        while (m_size > from && (m_data[m_size - 1] == ' ' || m_data[m_size - 1] == '.'))
+            --m_size;
+    }
+    void finish() { m_host.truncate(m_size); }
+
+private:
+    qsizetype putEncoded(QStringView rest, qsizetype from, bool refuse, qsizetype& bad)
+    {
+        const qsizetype end = nameEnd(rest, from);
+        const QStringView name = rest.sliced(from, end - from);
+        if (refuse) {
+            const auto found = std::find_if(name.cbegin(), name.cend(), isInvalidNameChar);
+            if (found != name.cend()) {
+                bad = from + (found - name.cbegin());
+                return end;
+            }
+        }
+        const QByteArray encoded = QFile::encodeName(name.toString());
+        std::memcpy(m_data + m_size, encoded.constData(), size_t(encoded.size()));
+        m_size += encoded.size();
+        return end;
+    }
+
+    QByteArray& m_host;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
 Joined joinNames(const QString& p, const Start& start, bool create)
 {
     Joined out;
-    const QByteArray& base = encodedBase(start.base);
-    out.host.reserve(base.size() + start.rest.size() + 1);
-    out.host.append(base);
+    const QStringView rest = start.rest;
+    HostBytes host(out.host, encodedBase(start.base), rest.size());
     // Where each name's separator starts, for ".." to take it away again.
     QVarLengthArray<qsizetype, 32> names;
-    const QStringView rest = start.rest;
     for (qsizetype from = 0; from <= rest.size();) {
-        qsizetype end = rest.indexOf(u'\\', from);
-        if (end < 0)
-            end = rest.size();
-        QStringView name = rest.sliced(from, end - from);
+        const qsizetype separator = host.size();
+        host.separate();
+        const qsizetype nameStart = host.size();
+        qsizetype bad = -1;
+        const qsizetype end = host.putName(rest, from, create, bad);
+        if (bad >= 0) {
+            out.failure = nameNotAllowed(p, rest.data() + bad - p.constData());
+            return out;
+        }
         from = end + 1;
-        if (name.isEmpty() || name == u".")
+        // A name's bytes are "." or ".." only when the name is.
+        const QByteArrayView name = host.since(nameStart);
+        if (name.isEmpty() || name == ".") {
+            host.truncate(separator);
             continue;
-        if (name == u"..") {
+        }
+        if (name == "..") {
+            host.truncate(separator);
             if (!names.isEmpty()) {
-                out.host.truncate(names.back());
+                host.truncate(names.back());
                 names.removeLast();
             }
             continue;
         }
         if (create) {
-            if (const auto bad = std::find_if(name.cbegin(), name.cend(), isInvalidNameChar);
-                bad != name.cend()) {
-                out.failure = nameNotAllowed(p, bad - p.constData());
-                return out;
-            }
-            name = withoutTrailingSpacesAndDots(name);
-            if (name.isEmpty())
+            host.dropTrailingSpacesAndDots(nameStart);
+            if (host.size() == nameStart) {
+                host.truncate(separator);
                 continue;
+            }
         }
-        names.push_back(out.host.size());
-        if (!out.host.endsWith('/'))
-            out.host += '/';
-        appendName(out.host, name);
+        names.push_back(separator);
     }
+    host.finish();
     out.hasNames = !names.isEmpty();
     return out;
 }

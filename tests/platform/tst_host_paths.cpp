@@ -151,6 +151,9 @@ void TstHostPaths::failures_data()
     QTest::newRow("control character") << QString("C:\\a") + QChar(9) + "b" << create << 52
                                        << badName << QString("C:\\a") + QChar(9) + "b";
     QTest::newRow("quote") << "C:\\\"a\"" << create << 52 << badName << "C:\\\"a\"";
+    QTest::newRow("star after a character beyond ASCII")
+        << QString::fromUtf8("C:\\x\\\u00e9*b\\c") << create << 52 << badName
+        << QString::fromUtf8("C:\\x\\\u00e9*b");
     QTest::newRow("NUL probe") << QString("C:\\a") + QChar(0) + "/etc" << probe << 52 << badName
                                << QString("C:\\a") + QChar(0);
 }
