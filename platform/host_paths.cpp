@@ -90,8 +90,11 @@ struct Start {
 
 Start startOf(const Environment& env, const QString& p)
 {
-    if (p.size() >= 2 && p[1] == u':' && p[0].unicode() < 128 && p[0].isLetter())
-        return {env.driveFolder(p[0].toUpper().unicode()), QStringView(p).mid(2), false};
+    if (p.size() >= 2 && p[1] == u':' && p[0].unicode() < 128 && p[0].isLetter()) {
+        const char16_t letter = p[0].unicode();
+        const char16_t upper = letter >= u'a' ? char16_t(letter - (u'a' - u'A')) : letter;
+        return {env.driveFolder(upper), QStringView(p).mid(2), false};
+    }
     if (p.startsWith(u'\\'))
         return {env.driveFolder(u'C'), QStringView(p).mid(1), false};
     return {env.currentFolder().value_or(QString()), QStringView(p), true};
@@ -238,11 +241,13 @@ Joined joinNames(const QString& p, const Start& start, bool create)
         from = end + 1;
         // A name's bytes are "." or ".." only when the name is.
         const QByteArrayView name = host.since(nameStart);
-        if (name.isEmpty() || name == ".") {
+        const bool dot = name.size() == 1 && name[0] == '.';
+        const bool dotDot = name.size() == 2 && name[0] == '.' && name[1] == '.';
+        if (name.isEmpty() || dot) {
             host.truncate(separator);
             continue;
         }
-        if (name == "..") {
+        if (dotDot) {
             host.truncate(separator);
             if (!names.isEmpty()) {
                 host.truncate(names.back());
