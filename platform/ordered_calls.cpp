@@ -351,11 +351,22 @@ void run(qsizetype count, Jobs& jobs, int width)
     while (i < count) {
         int slowInARow = 0;
         const bool timed = width > 1 && !threadsRefused;
+        // While the calls are fast, the clock is read once a call: each is
+        // timed from the end of the one before, that one's delivery
+        // included. After a slow one the next is timed from its own start,
+        // so a delivery that waits (a report the user reads) stands for one
+        // slow call at most.
+        std::chrono::nanoseconds start{};
+        bool startAnew = true;
         for (; i < count && (!timed || slowInARow < kSlowInARow); ++i) {
             if (timed) {
-                const auto start = now();
+                if (startAnew)
+                    start = now();
                 jobs.call(i, 0);
-                slowInARow = now() - start >= slow ? slowInARow + 1 : 0;
+                const auto end = now();
+                startAnew = end - start >= slow;
+                slowInARow = startAnew ? slowInARow + 1 : 0;
+                start = end;
             } else {
                 jobs.call(i, 0);
             }

@@ -311,16 +311,20 @@ void TstOrderedCalls::onlySlowCallsBringThreads_data()
     // whether the threads took some and whether the calling thread took the
     // last one.
     QTest::addColumn<int>("slowCalls");
+    QTest::addColumn<int>("slowDeliveries");
     QTest::addColumn<bool>("threads");
     QTest::addColumn<bool>("lastHere");
-    QTest::newRow("local answers") << 0 << false << true;
-    QTest::newRow("round trips") << 400 << true << false;
-    QTest::newRow("round trips, then local answers") << 20 << true << true;
+    QTest::newRow("local answers") << 0 << 0 << false << true;
+    QTest::newRow("round trips") << 400 << 0 << true << false;
+    QTest::newRow("round trips, then local answers") << 20 << 0 << true << true;
+    // The calling thread waits after fast calls (a report the user reads).
+    QTest::newRow("local answers, slow deliveries") << 0 << 400 << false << true;
 }
 
 void TstOrderedCalls::onlySlowCallsBringThreads()
 {
     QFETCH(int, slowCalls);
+    QFETCH(int, slowDeliveries);
     QFETCH(bool, threads);
     QFETCH(bool, lastHere);
     Platform::setSlowCall(std::chrono::microseconds(1000));
@@ -340,7 +344,11 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
                 takes(std::chrono::microseconds(2000));
             return 0;
         },
-        [](qsizetype, int&) {}, {}, 8);
+        [&](qsizetype i, int&) {
+            if (i < slowDeliveries)
+                takes(std::chrono::microseconds(2000));
+        },
+        {}, 8);
     QCOMPARE(elsewhere.load() > 0, threads);
     QCOMPARE(last.load(), lastHere);
 }
