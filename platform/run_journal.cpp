@@ -265,15 +265,17 @@ RunJournal::~RunJournal()
 
 void RunJournal::writeInTime()
 {
+    auto wait = kRecordEvery;
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, kFlushAfter, [this] { return m_stop || m_waiting.load(); });
+            m_wake.wait_for(lock, wait, [this] { return m_stop; });
             if (m_stop)
                 return;
         }
-        m_waiting = false;
-        record(nullptr);
+        // While folders come, the rounds are short, so that few are left
+        // for the end of the run; with none, the longest wait allowed.
+        wait = record(nullptr) ? kRecordEvery : kFlushAfter;
     }
 }
 
@@ -295,8 +297,6 @@ void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
         char* end = putRaw(putRaw(slot.made.data() + at, rootSize), hostPath.size());
         std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
         end[hostPath.size()] = '\0';
-        if (++slot.count % kWakeAfter == 0 && !m_waiting.exchange(true))
-            m_wake.notify_one();
         if (slot.made.size() >= kMostWaiting)
             full.swap(slot.made);
     }
@@ -329,9 +329,10 @@ RunJournal::Slot& RunJournal::slotOfThisThread()
     return *slot;
 }
 
-void RunJournal::record(const QByteArray* made)
+bool RunJournal::record(const QByteArray* made)
 {
     const std::lock_guard lock(m_writeMutex);
+    bool any = made != nullptr;
     if (made) {
         appendRecords(*made);
     } else {
@@ -348,11 +349,14 @@ void RunJournal::record(const QByteArray* made)
                 slot.made.swap(m_taken[i]);
             }
         }
-        for (const QByteArray& waiting : m_taken)
+        for (const QByteArray& waiting : m_taken) {
+            any = any || !waiting.isEmpty();
             appendRecords(waiting);
+        }
     }
     write(m_records);
     m_records.resize(0);
+    return any;
 }
 
 void RunJournal::flush()

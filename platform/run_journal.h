@@ -35,12 +35,13 @@ struct MadeFolder {
 // the made-folder sink unless one is installed already (then it records
 // nothing). Build it before a run starts and let it go after the run ended.
 //
-// The maker only hands the path over. A thread of its own looks each folder
-// up (its device and node, the name not followed), writes the records at
-// least every kFlushAfter, and sooner when kWakeAfter folders wait: a run
-// killed midway loses the record of the folders it made in the last
-// kFlushAfter at most, never one already written. The file is not synced:
-// a power cut may lose more.
+// The maker only hands the path over, and never wakes anyone: waking a
+// thread on another core costs the maker more than the hand-over. A thread
+// of its own looks each folder up (its device and node, the name not
+// followed) and writes the records every kRecordEvery while folders come,
+// at least every kFlushAfter: a run killed midway loses the record of the
+// folders it made in the last kFlushAfter at most, never one already
+// written. The file is not synced: a power cut may lose more.
 //
 // The look-up comes a little after the mkdir(), off the run's path. A
 // folder that another program removed and put back in between is recorded
@@ -50,7 +51,7 @@ struct MadeFolder {
 class RunJournal final : public Fs::MadeFolderSink {
 public:
     static constexpr std::chrono::milliseconds kFlushAfter{50};
-    static constexpr qsizetype kWakeAfter = 512;
+    static constexpr std::chrono::milliseconds kRecordEvery{2};
     // What one thread's waiting folders may take before it records them
     // itself, when the writer falls behind.
     static constexpr qsizetype kMostWaiting = 4 * 1024 * 1024;
@@ -77,7 +78,6 @@ private:
     struct Slot {
         std::mutex mutex;
         QByteArray made;
-        qsizetype count = 0;
     };
     Slot& slotOfThisThread();
     // Opens the file at the first folder made; false when it cannot be kept.
@@ -94,8 +94,9 @@ private:
         int fd = -1;     // on `path`, or -1 when it could not be opened
     };
     const Root& rootOf(QByteArrayView root);
-    // Records `made`, or everything that waits when it is null.
-    void record(const QByteArray* made);
+    // Records `made`, or everything that waits when it is null; false when
+    // there was nothing.
+    bool record(const QByteArray* made);
     void write(const QByteArray& records);
     // The writer thread's loop.
     void writeInTime();
@@ -114,9 +115,8 @@ private:
     std::thread m_writer;
 
     std::once_flag m_openOnce;
-    std::atomic<bool> m_broken{false};  // no record is kept any more
-    std::atomic<bool> m_waiting{false}; // kWakeAfter folders wait in a slot
-    std::mutex m_writeMutex;            // guards what follows: one writer at a time
+    std::atomic<bool> m_broken{false}; // no record is kept any more
+    std::mutex m_writeMutex;           // guards what follows: one writer at a time
     QByteArray m_records;
     std::vector<QByteArray> m_taken; // what the slots held, by slot
     Root m_root;                     // the one resolved last
