@@ -9,8 +9,8 @@
 # time may grow at most 11 times for each 10 times the work.
 #
 #   bench/compare.sh [runs]        (default 5 runs of each side per figure;
-#                                  five times as many where the target is
-#                                  within a tenth of parity)
+#                                  five times as many against a limit or
+#                                  against the program itself)
 #
 # The figures on a real network file system, sshfs to an sshd of our own on
 # 127.0.0.1 (packages openssh-server and sshfs), take BRIMWELL_SHARE_RUNS
@@ -129,10 +129,11 @@ median() {
 
 # Every NOT MET, so that the end can say how many there were.
 missed=0
-# A figure whose target lies within a tenth of parity, two runs of the same
-# work, takes five times the runs: on a shared machine one run of the same
-# work can take half as long again as the next, and the median of fewer
-# runs moves by more than that margin.
+# A figure against the limit (a bare reference, the same work) or against
+# the program itself takes five times the runs: its target lies within a
+# quarter of parity, and on a shared machine one run of the same work can
+# take half as long again as the next, so that the median of fewer runs
+# moves by more than that margin.
 parity_runs=$((5 * runs))
 
 # runs a side, figure name, target ratio ("peer": shown, no target), our
@@ -225,8 +226,8 @@ ref_mkdir >/dev/null
 time_pair "$runs" true ours_create ref_mkdir
 [[ $(count_made) -eq $made_folders ]] || { echo "wrong folders made" >&2; exit 1; }
 report "create when all 100,000 exist vs xargs mkdir -p" 0.6 "${ours[@]}" "${theirs[@]}"
-time_pair "$runs" true ours_create ref_exists
-report "create when all 100,000 exist vs bare_exists" 1.2 "${ours[@]}" "${theirs[@]}"
+time_pair "$parity_runs" true ours_create ref_exists
+report_of "$parity_runs" "create when all 100,000 exist vs bare_exists" 1.2 "${ours[@]}" "${theirs[@]}"
 clear_made
 
 # ---- undoing a run ---------------------------------------------------------
@@ -254,9 +255,9 @@ made_by_journaled_run() {
 ours_undo() { counted "$made_folders" "$bench" undo; }
 ref_rmdir() { counted "$made_folders" "$bare_rmdir" "$tmp/folders.txt" "$HOME"; }
 echo "undo of the 100,000-folder run, beside one bare rmdir() a folder ..." >&2
-time_pair "$runs" made_by_journaled_run ours_undo ref_rmdir
+time_pair "$parity_runs" made_by_journaled_run ours_undo ref_rmdir
 [[ ! -e $HOME/mk ]] || { echo "the undo left folders" >&2; exit 1; }
-report "undo 100,000 folders vs bare_rmdir" 1.2 "${ours[@]}" "${theirs[@]}"
+report_of "$parity_runs" "undo 100,000 folders vs bare_rmdir" 1.2 "${ours[@]}" "${theirs[@]}"
 clear_made
 
 # ---- reading a list file ---------------------------------------------------
@@ -281,8 +282,8 @@ echo "read a list file of 1,000,000 lines ..." >&2
 check_read "$tmp/big.txt" 1000000
 time_pair "$runs" true ours_read ref_wc
 report "read 1,000,000 lines (50 MB) vs wc -l" peer "${ours[@]}" "${theirs[@]}"
-time_pair "$runs" true ours_read ref_read
-report "read 1,000,000 lines (50 MB) vs bare_read" 1.5 "${ours[@]}" "${theirs[@]}"
+time_pair "$parity_runs" true ours_read ref_read
+report_of "$parity_runs" "read 1,000,000 lines (50 MB) vs bare_read" 1.5 "${ours[@]}" "${theirs[@]}"
 
 # ---- the memory a run holds ---------------------------------------------------
 
@@ -341,8 +342,8 @@ check_walk "$tmp/tree"
 }
 time_pair "$runs" true ours_addall ref_find
 report "add all txt of 20,000 folders vs find" peer "${ours[@]}" "${theirs[@]}"
-time_pair "$runs" true ours_addall ref_walk
-report "add all txt of 20,000 folders vs bare_walk" 1.25 "${ours[@]}" "${theirs[@]}"
+time_pair "$parity_runs" true ours_addall ref_walk
+report_of "$parity_runs" "add all txt of 20,000 folders vs bare_walk" 1.25 "${ours[@]}" "${theirs[@]}"
 
 # ---- the same figures at three sizes -----------------------------------------
 
