@@ -163,7 +163,7 @@ public:
     // at most for each, and a separator before each name.
     HostBytes(QByteArray& host, const QByteArray& base, qsizetype units) : m_host(host)
     {
-        m_host.resize(base.size() + 4 * units + 1);
+        m_host = QByteArray(base.size() + 4 * units + 1, Qt::Uninitialized);
         m_data = m_host.data();
         copyBytes(m_data, base.constData(), base.size());
         m_size = base.size();
