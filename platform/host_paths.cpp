@@ -122,6 +122,7 @@ const QByteArray& encodedBase(const QString& base)
 struct Joined {
     QByteArray host;
     bool hasNames = false;
+    qsizetype rootSize = 0;           // the start's folder on the host, without a closing "/"
     std::optional<FsFailure> failure; // a name is refused
 };
 
@@ -241,7 +242,9 @@ Joined joinNames(const QString& p, const Start& start, bool create)
 {
     Joined out;
     const QStringView rest = start.rest;
-    HostBytes host(out.host, encodedBase(start.base), rest.size());
+    const QByteArray& base = encodedBase(start.base);
+    out.rootSize = base.size() - (base.endsWith('/') ? 1 : 0);
+    HostBytes host(out.host, base, rest.size());
     // Where each name's separator starts, for ".." to take it away again.
     QVarLengthArray<qsizetype, 32> names;
     for (qsizetype from = 0; from <= rest.size();) {
@@ -283,12 +286,6 @@ Joined joinNames(const QString& p, const Start& start, bool create)
     host.finish();
     out.hasNames = !names.isEmpty();
     return out;
-}
-
-// The size of the start's folder on the host.
-qsizetype rootSizeOf(const QString& base)
-{
-    return encodedBase(base).size() - (base.endsWith(u'/') ? 1 : 0);
 }
 
 // The folder a letter claims when host paths are turned back: its drive's
@@ -357,7 +354,7 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
         return result;
     }
     result.path = std::move(joined.host);
-    result.rootSize = rootSizeOf(start.base);
+    result.rootSize = joined.rootSize;
     return result;
 }
 
