@@ -275,7 +275,7 @@ void RunJournal::writeInTime()
         }
         // While folders come, the rounds are short, so that few are left
         // for the end of the run; with none, the longest wait allowed.
-        wait = record(nullptr) ? kRecordEvery : kFlushAfter;
+        wait = record() ? kRecordEvery : kFlushAfter;
     }
 }
 
@@ -284,33 +284,45 @@ void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
     if (!opened())
         return;
     Slot& slot = slotOfThisThread();
-    QByteArray full;
-    {
-        const std::lock_guard lock(slot.mutex);
-        // Its root size, its size, the path and a zero for the look-up,
-        // which then needs no copy.
-        const qsizetype at = slot.made.size();
-        const qsizetype size = 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
-        if (slot.made.capacity() < at + size)
-            slot.made.reserve(std::max(at + size, 2 * slot.made.capacity()));
-        slot.made.resize(at + size);
-        char* end = putRaw(putRaw(slot.made.data() + at, rootSize), hostPath.size());
-        std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
-        end[hostPath.size()] = '\0';
-        if (slot.made.size() >= kMostWaiting)
-            full.swap(slot.made);
+    // Its root size, its size, the path and a zero for the look-up, which
+    // then needs no copy.
+    const qsizetype size = 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
+    if ((!slot.current || slot.current->capacity - slot.used < size) && nextBlock(slot, size))
+        record();
+    Block& block = *slot.current;
+    char* end = putRaw(putRaw(block.bytes.get() + slot.used, rootSize), hostPath.size());
+    std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
+    end[hostPath.size()] = '\0';
+    slot.used += size;
+    block.published.store(slot.used, std::memory_order_release);
+}
+
+bool RunJournal::nextBlock(Slot& slot, qsizetype size)
+{
+    const std::lock_guard lock(slot.mutex);
+    std::unique_ptr<Block> block;
+    if (size <= kBlockSize && !slot.spare.empty()) {
+        block = std::move(slot.spare.back());
+        slot.spare.pop_back();
+    } else {
+        block = std::make_unique<Block>(std::max(size, kBlockSize));
     }
-    if (!full.isEmpty())
-        record(&full);
+    slot.current = block.get();
+    slot.used = 0;
+    slot.blocks.push_back(std::move(block));
+    return qsizetype(slot.blocks.size()) * kBlockSize > kMostWaiting;
 }
 
 bool RunJournal::opened()
 {
-    std::call_once(m_openOnce, [this] {
-        const std::lock_guard lock(m_mutex);
-        if (!openFile())
-            m_broken = true;
-    });
+    if (!m_opened.load(std::memory_order_acquire)) {
+        std::call_once(m_openOnce, [this] {
+            const std::lock_guard lock(m_mutex);
+            if (!openFile())
+                m_broken = true;
+        });
+        m_opened.store(true, std::memory_order_release);
+    }
     return !m_broken.load(std::memory_order_relaxed);
 }
 
@@ -329,39 +341,62 @@ RunJournal::Slot& RunJournal::slotOfThisThread()
     return *slot;
 }
 
-bool RunJournal::record(const QByteArray* made)
+bool RunJournal::record()
 {
     const std::lock_guard lock(m_writeMutex);
-    bool any = made != nullptr;
-    if (made) {
-        appendRecords(*made);
-    } else {
-        // Taken first, so that the makers never wait for the look-ups; each
-        // slot gets an emptied buffer of the last round back, so that its
-        // maker seldom has to grow one.
-        {
-            const std::lock_guard slotsLock(m_mutex);
-            m_taken.resize(m_slots.size());
-            for (size_t i = 0; i < m_slots.size(); ++i) {
-                Slot& slot = *m_slots[i];
-                m_taken[i].resize(0);
-                const std::lock_guard slotLock(slot.mutex);
-                slot.made.swap(m_taken[i]);
-            }
-        }
-        for (const QByteArray& waiting : m_taken) {
-            any = any || !waiting.isEmpty();
-            appendRecords(waiting);
-        }
+    {
+        const std::lock_guard slotsLock(m_mutex);
+        m_taking.clear();
+        for (const std::unique_ptr<Slot>& slot : m_slots)
+            m_taking.push_back(slot.get());
     }
+    bool any = false;
+    for (Slot* slot : m_taking)
+        any = recordSlot(*slot) || any;
     write(m_records);
     m_records.resize(0);
     return any;
 }
 
+bool RunJournal::recordSlot(Slot& slot)
+{
+    {
+        const std::lock_guard lock(slot.mutex);
+        m_blocks.clear();
+        for (const std::unique_ptr<Block>& block : slot.blocks)
+            m_blocks.push_back(block.get());
+    }
+    // The maker only adds blocks at the end and writes on in the last one,
+    // so these stay, and what was published before stays as it is.
+    bool any = false;
+    for (Block* block : m_blocks) {
+        const qsizetype published = block->published.load(std::memory_order_acquire);
+        if (published == block->recorded)
+            continue;
+        any = true;
+        appendRecords(
+            QByteArrayView(block->bytes.get() + block->recorded, published - block->recorded));
+        block->recorded = published;
+    }
+    // A block the maker has left, all of it recorded, is done with.
+    const std::lock_guard lock(slot.mutex);
+    while (slot.blocks.size() > 1 &&
+           slot.blocks.front()->recorded ==
+               slot.blocks.front()->published.load(std::memory_order_relaxed)) {
+        std::unique_ptr<Block> done = std::move(slot.blocks.front());
+        slot.blocks.erase(slot.blocks.begin());
+        if (done->capacity == kBlockSize && slot.spare.size() < 2) {
+            done->published.store(0, std::memory_order_relaxed);
+            done->recorded = 0;
+            slot.spare.push_back(std::move(done));
+        }
+    }
+    return any;
+}
+
 void RunJournal::flush()
 {
-    record(nullptr);
+    record();
 }
 
 void RunJournal::write(const QByteArray& records)

@@ -35,13 +35,14 @@ struct MadeFolder {
 // the made-folder sink unless one is installed already (then it records
 // nothing). Build it before a run starts and let it go after the run ended.
 //
-// The maker only hands the path over, and never wakes anyone: waking a
-// thread on another core costs the maker more than the hand-over. A thread
-// of its own looks each folder up (its device and node, the name not
-// followed) and writes the records every kRecordEvery while folders come,
-// at least every kFlushAfter: a run killed midway loses the record of the
-// folders it made in the last kFlushAfter at most, never one already
-// written. The file is not synced: a power cut may lose more.
+// The maker only copies the path into a block of its own and publishes how
+// far it wrote: no lock, no call, and it never wakes anyone (waking a thread
+// on another core costs the maker more than the hand-over). A thread of its
+// own looks each folder up (its device and node, the name not followed) and
+// writes the records every kRecordEvery while folders come, at least every
+// kFlushAfter: a run killed midway loses the record of the folders it made
+// in the last kFlushAfter at most, never one already written. The file is
+// not synced: a power cut may lose more.
 //
 // The look-up comes a little after the mkdir(), off the run's path. A
 // folder that another program removed and put back in between is recorded
@@ -55,6 +56,8 @@ public:
     // What one thread's waiting folders may take before it records them
     // itself, when the writer falls behind.
     static constexpr qsizetype kMostWaiting = 4 * 1024 * 1024;
+    // The size of the blocks a thread writes its folders into.
+    static constexpr qsizetype kBlockSize = 64 * 1024;
 
     explicit RunJournal(const UserFolders& user);
     ~RunJournal() override;
@@ -72,14 +75,35 @@ public:
     QString file() const;
 
 private:
-    // The folders one thread made and that wait to be recorded, each as its
-    // root size, its path's size and its path: each thread appends to its
-    // own, so threads that make folders never wait for one another.
+    // Folders one thread made, each as its root size, its path's size and
+    // its path with a closing zero. Only that thread writes a block; the
+    // writer reads up to `published`.
+    struct Block {
+        explicit Block(qsizetype size) : bytes(new char[size_t(size)]), capacity(size) {}
+        std::unique_ptr<char[]> bytes;
+        qsizetype capacity;
+        std::atomic<qsizetype> published{0};
+        qsizetype recorded = 0; // the writer's alone
+    };
+    // One thread's blocks: each thread writes to its own, so threads that
+    // make folders never wait for one another, nor for the writer.
     struct Slot {
+        // The making thread's alone.
+        Block* current = nullptr;
+        qsizetype used = 0;
+        // Guards what follows: the blocks in the order they were written,
+        // the last one `current`, and blocks recorded, to be used again.
         std::mutex mutex;
-        QByteArray made;
+        std::vector<std::unique_ptr<Block>> blocks;
+        std::vector<std::unique_ptr<Block>> spare;
     };
     Slot& slotOfThisThread();
+    // Closes the slot's block and starts one with room for `size` bytes; true
+    // when the writer has fallen so far behind that the maker should record.
+    bool nextBlock(Slot& slot, qsizetype size);
+    // With m_writeMutex held: records what the slot's blocks hold beyond what
+    // was recorded; true when there was any.
+    bool recordSlot(Slot& slot);
     // Opens the file at the first folder made; false when it cannot be kept.
     bool opened();
     // With m_mutex held.
@@ -94,9 +118,8 @@ private:
         int fd = -1;     // on `path`, or -1 when it could not be opened
     };
     const Root& rootOf(QByteArrayView root);
-    // Records `made`, or everything that waits when it is null; false when
-    // there was nothing.
-    bool record(const QByteArray* made);
+    // Records everything that waits; false when there was nothing.
+    bool record();
     void write(const QByteArray& records);
     // The writer thread's loop.
     void writeInTime();
@@ -115,11 +138,13 @@ private:
     std::thread m_writer;
 
     std::once_flag m_openOnce;
+    std::atomic<bool> m_opened{false}; // m_openOnce has run
     std::atomic<bool> m_broken{false}; // no record is kept any more
     std::mutex m_writeMutex;           // guards what follows: one writer at a time
     QByteArray m_records;
-    std::vector<QByteArray> m_taken; // what the slots held, by slot
-    Root m_root;                     // the one resolved last
+    std::vector<Slot*> m_taking;  // the slots of the round
+    std::vector<Block*> m_blocks; // one slot's blocks of the round
+    Root m_root;                  // the one resolved last
     std::atomic<int> m_fd{-1};
 };
 

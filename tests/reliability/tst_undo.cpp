@@ -16,7 +16,9 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +119,7 @@ private slots:
     void laterRunReplacesTheRecord();
     void runsInOneMillisecondAreKeptApart();
     void onlyFoldersStillThereAreRecorded();
+    void manyThreadsEachRecordedOnce();
     void killedRunIsUndone();
 
 private:
@@ -566,6 +569,58 @@ void TestUndo::onlyFoldersStillThereAreRecorded()
     QCOMPARE(last->folders.size(), size_t(1));
     QVERIFY(last->folders[0].hostPath.endsWith("/still"));
     QCOMPARE(last->unreadable, 0);
+}
+
+// Threads hand their folders over while the journal records them: each
+// folder is recorded once, whatever blocks the hand-over took and whatever
+// round of the journal's thread took them; a path too long to look up is
+// left out without harming the records after it.
+void TestUndo::manyThreadsEachRecordedOnce()
+{
+    const QByteArray root = QFile::encodeName(m_drive->hostRoot());
+    constexpr int kThreads = 4;
+    constexpr int kEach = 3000;
+    std::set<QByteArray> expected;
+    std::vector<std::vector<QByteArray>> paths(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        const QByteArray thread = root + "/t" + QByteArray::number(t);
+        QCOMPARE(::mkdir(thread.constData(), 0755), 0);
+        for (int i = 0; i < kEach; ++i) {
+            paths[size_t(t)].push_back(thread + "/folder-with-a-longer-name-" +
+                                       QByteArray::number(i));
+            expected.insert(paths[size_t(t)].back());
+        }
+    }
+    const QByteArray tooLong = root + '/' + QByteArray(Platform::RunJournal::kBlockSize + 10, 'x');
+    {
+        Platform::RunJournal journal(m_drive->userFolders());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    if (i == kEach / 2)
+                        journal.folderMade(tooLong, root.size());
+                    // Pauses let the journal's thread take rounds in between.
+                    if (i % 250 == 0)
+                        QThread::msleep(1);
+                    const QByteArray& path = paths[size_t(t)][size_t(i)];
+                    if (::mkdir(path.constData(), 0755) == 0)
+                        journal.folderMade(path, root.size());
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+    }
+    const std::optional<Platform::LastRun> last = Platform::readLastRun(m_drive->userFolders());
+    QVERIFY(last);
+    QCOMPARE(last->unreadable, 0);
+    std::multiset<QByteArray> recorded;
+    for (const Platform::MadeFolder& folder : last->folders)
+        recorded.insert(folder.hostPath);
+    QCOMPARE(recorded.size(), expected.size());
+    QVERIFY(std::equal(recorded.begin(), recorded.end(), expected.begin()));
 }
 
 // A --create run killed midway: what its journal holds is undone, and
