@@ -124,10 +124,10 @@ bool leadsToPseudoFileSystem(int dirFd, const char* name)
 
 // Tells the installed sink about a folder this call has just made; `host`
 // is its path, cut short at the level made.
-void reportMade(const char* host, qsizetype rootSize)
+void reportMade(QByteArrayView host, qsizetype rootSize)
 {
     if (MadeFolderSink* const sink = madeFolderSink())
-        sink->folderMade(QByteArrayView(host), rootSize);
+        sink->folderMade(host, rootSize);
 }
 
 } // namespace
@@ -207,7 +207,7 @@ std::optional<FsFailure> FolderLevels::attempt(qsizetype level)
     *cut = '\0';
     const int err = makeFolderCall(m_host.constData());
     if (err == 0)
-        reportMade(m_host.constData(), m_rootSize);
+        reportMade(QByteArrayView(m_host.constData(), cut - m_host.constData()), m_rootSize);
     // A parent that stands as a folder by now was made by another call since
     // the level below found it missing: that is what this call was for. (A
     // file in the way, or a link to nothing, still fails.)

@@ -281,14 +281,18 @@ void RunJournal::writeInTime()
 
 void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
 {
-    if (!opened())
-        return;
     Slot& slot = slotOfThisThread();
     // Its root size, its size, the path and a zero for the look-up, which
     // then needs no copy.
     const qsizetype size = 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
-    if ((!slot.current || slot.current->capacity - slot.used < size) && nextBlock(slot, size))
-        record();
+    // A thread's first folder opens the file; a journal that cannot be kept
+    // takes no more records.
+    if (!slot.current || slot.current->capacity - slot.used < size) [[unlikely]] {
+        if (!opened())
+            return;
+        if (nextBlock(slot, size))
+            record();
+    }
     Block& block = *slot.current;
     char* end = putRaw(putRaw(block.bytes.get() + slot.used, rootSize), hostPath.size());
     std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
@@ -344,6 +348,8 @@ RunJournal::Slot& RunJournal::slotOfThisThread()
 bool RunJournal::record()
 {
     const std::lock_guard lock(m_writeMutex);
+    if (m_olderToRemove.exchange(false))
+        removeOlderRuns();
     {
         const std::lock_guard slotsLock(m_mutex);
         m_taking.clear();
@@ -450,12 +456,19 @@ bool RunJournal::openFile()
     }
     m_fd = fd;
     m_file = decodeHostName(path.constData());
+    m_name = name;
     // The runs before this one can no longer be undone: this is the last.
+    // Their journals are removed by the journal's thread, off the run's path.
+    m_olderToRemove = true;
+    return true;
+}
+
+void RunJournal::removeOlderRuns()
+{
     for (const QString& older : QDir(m_folder).entryList({kPattern}, QDir::Files, QDir::Name)) {
-        if (older < name)
+        if (older < m_name)
             ::unlink(QFile::encodeName(m_folder + u'/' + older).constData());
     }
-    return true;
 }
 
 void RunJournal::appendRecords(QByteArrayView made)

@@ -108,6 +108,8 @@ private:
     bool opened();
     // With m_mutex held.
     bool openFile();
+    // With m_writeMutex held: removes the journals of the runs before.
+    void removeOlderRuns();
     // With m_writeMutex held: the records of the folders in `made`.
     void appendRecords(QByteArrayView made);
     // The drive's folder the folders were made below, and a handle to look
@@ -138,9 +140,11 @@ private:
     std::thread m_writer;
 
     std::once_flag m_openOnce;
-    std::atomic<bool> m_opened{false}; // m_openOnce has run
-    std::atomic<bool> m_broken{false}; // no record is kept any more
-    std::mutex m_writeMutex;           // guards what follows: one writer at a time
+    std::atomic<bool> m_opened{false};        // m_openOnce has run
+    std::atomic<bool> m_olderToRemove{false}; // the file is open, the older ones not yet removed
+    QString m_name;                           // the file's name, once open
+    std::atomic<bool> m_broken{false};        // no record is kept any more
+    std::mutex m_writeMutex;                  // guards what follows: one writer at a time
     QByteArray m_records;
     std::vector<Slot*> m_taking;  // the slots of the round
     std::vector<Block*> m_blocks; // one slot's blocks of the round
