@@ -458,7 +458,8 @@ bool RunJournal::openFile()
     m_file = decodeHostName(path.constData());
     m_name = name;
     // The runs before this one can no longer be undone: this is the last.
-    // Their journals are removed by the journal's thread, off the run's path.
+    // Their journals are removed when the records are next written, not on
+    // the way of the folder being made.
     m_olderToRemove = true;
     return true;
 }

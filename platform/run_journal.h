@@ -36,13 +36,13 @@ struct MadeFolder {
 // nothing). Build it before a run starts and let it go after the run ended.
 //
 // The maker only copies the path into a block of its own and publishes how
-// far it wrote: no lock, no call, and it never wakes anyone (waking a thread
-// on another core costs the maker more than the hand-over). A thread of its
-// own looks each folder up (its device and node, the name not followed) and
-// writes the records every kRecordEvery while folders come, at least every
-// kFlushAfter: a run killed midway loses the record of the folders it made
-// in the last kFlushAfter at most, never one already written. The file is
-// not synced: a power cut may lose more.
+// far it wrote: no lock, no system call, and it never wakes anyone (waking
+// a thread on another core costs the maker more than the hand-over). A
+// thread of its own looks each folder up (its device and node, the name not
+// followed) and writes the records every kRecordEvery while folders come,
+// at least every kFlushAfter: a run killed midway loses the record of the
+// folders it made in the last kFlushAfter at most, never one already
+// written. The file is not synced: a power cut may lose more.
 //
 // The look-up comes a little after the mkdir(), off the run's path. A
 // folder that another program removed and put back in between is recorded
