@@ -319,14 +319,11 @@ bool RunJournal::nextBlock(Slot& slot, qsizetype size)
 
 bool RunJournal::opened()
 {
-    if (!m_opened.load(std::memory_order_acquire)) {
-        std::call_once(m_openOnce, [this] {
-            const std::lock_guard lock(m_mutex);
-            if (!openFile())
-                m_broken = true;
-        });
-        m_opened.store(true, std::memory_order_release);
-    }
+    std::call_once(m_openOnce, [this] {
+        const std::lock_guard lock(m_mutex);
+        if (!openFile())
+            m_broken = true;
+    });
     return !m_broken.load(std::memory_order_relaxed);
 }
 

@@ -140,7 +140,6 @@ private:
     std::thread m_writer;
 
     std::once_flag m_openOnce;
-    std::atomic<bool> m_opened{false};        // m_openOnce has run
     std::atomic<bool> m_olderToRemove{false}; // the file is open, the older ones not yet removed
     QString m_name;                           // the file's name, once open
     std::atomic<bool> m_broken{false};        // no record is kept any more
