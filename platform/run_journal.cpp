@@ -255,8 +255,11 @@ RunJournal::~RunJournal()
         m_stop = true;
     }
     m_wake.notify_all();
-    m_writer.join();
+    // What is left is recorded here at once, not after the writer woke (on a
+    // busy machine that alone can take a millisecond): it sees the stop and
+    // ends without a round of its own.
     flush();
+    m_writer.join();
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_root.fd >= 0)
