@@ -52,13 +52,27 @@ bool ProgressWindow::due()
     }
     if (t < m_nextTick)
         return false;
+    m_lastTick = t;
     m_nextTick = t + m_timing.refresh.count();
     return true;
 }
 
-void ProgressWindow::refresh(const QString& text)
+bool ProgressWindow::lineDue()
+{
+    // The window opens with the line as it is then.
+    if (isVisible() && m_lastTick < m_nextLine)
+        return false;
+    m_nextLine = m_lastTick + m_timing.lineEvery.count();
+    return true;
+}
+
+void ProgressWindow::setLine(const QString& text)
 {
     m_line->setText(text);
+}
+
+void ProgressWindow::refresh()
+{
     if (!isVisible()) {
         show();
         m_stop->setFocus();

@@ -19,6 +19,10 @@ namespace Shell {
 struct ProgressTiming {
     std::chrono::milliseconds showAfter{500};
     std::chrono::milliseconds refresh{40};
+    // How often the line changes at most: painting a new one takes about
+    // half a millisecond, letting window events run without one a
+    // twentieth of that. Ten a second is more than anyone reads.
+    std::chrono::milliseconds lineEvery{100};
     // The clock is read once in this many reports: a run reports every
     // folder, some hundred thousand a second on a local disk.
     int reportsPerClockRead = 32;
@@ -39,15 +43,19 @@ public:
                    const ProgressTiming& timing = {});
 
     // From the work's progress hook, as often as it likes: at most once a
-    // `refresh` takes the line from text(), opens the window when it is time
-    // and lets window events run while it is open.
+    // `refresh` opens the window when it is time and lets window events run
+    // while it is open; at most once a `lineEvery` it takes the line from
+    // text().
     template <typename Text> void tick(const Text& text)
     {
         if (++m_reports < m_timing.reportsPerClockRead)
             return;
         m_reports = 0;
-        if (due())
-            refresh(text());
+        if (!due())
+            return;
+        if (lineDue())
+            setLine(text());
+        refresh();
     }
     bool stopRequested() const { return m_stopRequested; }
     // Closed before a box opens; the next tick opens it again.
@@ -66,7 +74,9 @@ protected:
 private:
     qint64 now() const;
     bool due();
-    void refresh(const QString& text);
+    bool lineDue();
+    void setLine(const QString& text);
+    void refresh();
 
     Platform::WindowServices& m_services;
     ProgressTiming m_timing;
@@ -74,6 +84,8 @@ private:
     int m_reports = 0;
     qint64 m_origin = -1; // the first report's time
     qint64 m_nextTick = 0;
+    qint64 m_lastTick = 0;
+    qint64 m_nextLine = 0;
     bool m_stopRequested = false;
     QLabel* m_line = nullptr;
     QPushButton* m_stop = nullptr;

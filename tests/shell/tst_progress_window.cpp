@@ -39,6 +39,7 @@ Shell::ProgressTiming everyStep()
     Shell::ProgressTiming timing;
     timing.showAfter = std::chrono::milliseconds(0);
     timing.refresh = std::chrono::milliseconds(0);
+    timing.lineEvery = std::chrono::milliseconds(0);
     timing.reportsPerClockRead = 1;
     return timing;
 }
@@ -57,6 +58,7 @@ private slots:
     void stop_data();
     void stop();
     void shortRunShowsNoWindow();
+    void lineChangesLessOftenThanEventsRun();
     void secondStartDuringRunIsIgnored();
     void walk_data();
     void walk();
@@ -166,6 +168,39 @@ void TstProgressWindow::shortRunShowsNoWindow()
     QVERIFY(boxes[0].startsWith("File not found\r\n"));
     QCOMPARE(boxes[1],
              "Done.\r\r1 list file could not be read:\rC:\\lists\\missing.txt (not found)");
+}
+
+// Window events run every `refresh`; the line, whose painting costs the run
+// far more, changes only every `lineEvery`, and is current when the window
+// opens again after a box.
+void TstProgressWindow::lineChangesLessOftenThanEventsRun()
+{
+    ScriptedWindowServices services;
+    Shell::ProgressTiming timing;
+    qint64 now = 0;
+    timing.showAfter = std::chrono::milliseconds(0);
+    timing.refresh = std::chrono::milliseconds(20);
+    timing.lineEvery = std::chrono::milliseconds(100);
+    timing.reportsPerClockRead = 1;
+    timing.clock = [&] { return now; };
+    ProgressWindow window(nullptr, QStringLiteral("Creating Folders"), services, timing);
+    QStringList lines;
+    services.onProcessEvents = [&] { lines << window.line()->text(); };
+    int step = 0;
+    const auto tickAt = [&](qint64 t) {
+        now = t;
+        ++step;
+        window.tick([&] { return QString::number(step); });
+    };
+
+    for (qint64 t = 0; t <= 220; t += 20)
+        tickAt(t);
+    QCOMPARE(lines, (QStringList{"1", "1", "1", "1", "1", "6", "6", "6", "6", "6", "11", "11"}));
+
+    window.closeForBox();
+    tickAt(240);
+    QVERIFY(window.isVisible());
+    QCOMPARE(lines.last(), QStringLiteral("13"));
 }
 
 // While the progress window is open, a start that gets through anyway (a
