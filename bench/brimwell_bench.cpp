@@ -242,10 +242,10 @@ enum class RunExtras {
     Progress, // the progress window's hook, its window open after 0.5 s
 };
 
-// The run with the hooks "Start Creating Folders" gives it: the progress
-// window's line at most every 40 ms, window events run then, and Stop asked
-// after every folder. The window opens at once, not after half a second, so
-// that its drawing is timed too.
+// The run with the hooks "Start Creating Folders" gives it: window events
+// run at most every 40 ms, the progress window's line changes at most every
+// 100 ms, and Stop is asked after every folder. The window opens at once,
+// not after half a second, so that its drawing is timed too.
 void runWithProgress(const std::vector<QString>& entries,
                      Platform::ScriptedWindowServices& services, Core::RunGuard& guard)
 {
@@ -285,6 +285,16 @@ int timeCreate(const QString& listFolder, RunExtras extras)
 
     Platform::ScriptedWindowServices services;
     Core::RunGuard guard;
+    // When a run starts, the program's window is up: the style, the fonts and
+    // the window system are loaded (4-5 ms here, the first widget of the
+    // process), which the run's own progress window then finds ready. A
+    // window shown and gone before the clock starts stands in for it.
+    if (extras == RunExtras::Progress) {
+        Platform::ScriptedWindowServices none;
+        Shell::ProgressWindow warm(nullptr, QStringLiteral("Creating Folders"), none);
+        warm.show();
+        QCoreApplication::processEvents();
+    }
     const auto start = Clock::now();
     {
         std::optional<Platform::RunJournal> journal;

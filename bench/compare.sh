@@ -160,6 +160,26 @@ say_line() {
   [[ $1 != *"NOT MET"* ]] || missed=$((missed + 1))
 }
 
+# The same for a figure whose target is a few hundredths from parity: the
+# median of the ratios of the pairs, each pair run back to back, instead of
+# the ratio of the two medians. A shared machine drifts between busy and
+# idle for seconds at a time; within a pair both sides meet the same drift,
+# so a few hundredths stand out of it, where the medians of the two sides
+# move by more than that. Takes paired_runs pairs.
+paired_runs=$((20 * runs))
+report_paired() {
+  local name=$1 target=$2 ratios=() i line
+  for ((i = 0; i < ${#ours[@]}; i++)); do
+    ratios+=("$(awk -v o="${ours[i]}" -v t="${theirs[i]}" 'BEGIN { printf "%.6f", o / t }')")
+  done
+  line=$(awk -v n="$name" -v o="$(median_of "${ours[@]}")" -v t="$(median_of "${theirs[@]}")" \
+    -v r="$(median_of "${ratios[@]}")" -v g="$target" 'BEGIN {
+    printf "%-48s ours %8.3f s  reference %8.3f s  ratio %5.2f  target <= %-4s %s\n",
+           n, o, t, r, g, (r <= g ? "met" : "NOT MET")
+  }')
+  say_line "$line"
+}
+
 first_field() { awk '{ print $1 }'; }
 second_field() { awk '{ print $2 }'; }
 
@@ -236,16 +256,16 @@ clear_made
 # timed above does not.
 ours_create_journaled() { "$bench" create-journaled "$tmp/lists"; }
 echo "the 100,000-folder run with its journal and without ..." >&2
-time_pair "$parity_runs" clear_made ours_create_journaled ours_create
-report_of "$parity_runs" "100,000 new folders, journaled vs not" 1.03 "${ours[@]}" "${theirs[@]}"
+time_pair "$paired_runs" clear_made ours_create_journaled ours_create
+report_paired "100,000 new folders, journaled vs not" 1.03
 
 # The run as the window runs it: its progress hook after every folder, and
 # the progress window drawn and window events run every 40 ms (open at once
 # here, not after half a second, which this run barely lasts).
 ours_create_progress() { "$bench" create-progress "$tmp/lists"; }
 echo "the 100,000-folder run with its progress window and without ..." >&2
-time_pair "$parity_runs" clear_made ours_create_progress ours_create
-report_of "$parity_runs" "100,000 new folders, progress window vs none" 1.03 "${ours[@]}" "${theirs[@]}"
+time_pair "$paired_runs" clear_made ours_create_progress ours_create
+report_paired "100,000 new folders, progress window vs none" 1.03
 
 # Both sides take away the same folders: those a journaled run just made.
 made_by_journaled_run() {
