@@ -168,12 +168,11 @@ say_line() {
 # move by more than that. Takes paired_runs pairs.
 paired_runs=$((20 * runs))
 report_paired() {
-  local name=$1 target=$2 ratios=() i line
-  for ((i = 0; i < ${#ours[@]}; i++)); do
-    ratios+=("$(awk -v o="${ours[i]}" -v t="${theirs[i]}" 'BEGIN { printf "%.6f", o / t }')")
-  done
+  local name=$1 target=$2 ratio line
+  ratio=$(paste <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${theirs[@]}") |
+    awk '{ printf "%.6f\n", $1 / $2 }' | median)
   line=$(awk -v n="$name" -v o="$(median_of "${ours[@]}")" -v t="$(median_of "${theirs[@]}")" \
-    -v r="$(median_of "${ratios[@]}")" -v g="$target" 'BEGIN {
+    -v r="$ratio" -v g="$target" 'BEGIN {
     printf "%-48s ours %8.3f s  reference %8.3f s  ratio %5.2f  target <= %-4s %s\n",
            n, o, t, r, g, (r <= g ? "met" : "NOT MET")
   }')
@@ -259,9 +258,10 @@ echo "the 100,000-folder run with its journal and without ..." >&2
 time_pair "$paired_runs" clear_made ours_create_journaled ours_create
 report_paired "100,000 new folders, journaled vs not" 1.03
 
-# The run as the window runs it: its progress hook after every folder, and
-# the progress window drawn and window events run every 40 ms (open at once
-# here, not after half a second, which this run barely lasts).
+# The run as the window runs it: its progress hook after every folder,
+# window events run every 40 ms and the progress window's line drawn every
+# 100 ms (open at once here, not after half a second, which this run barely
+# lasts).
 ours_create_progress() { "$bench" create-progress "$tmp/lists"; }
 echo "the 100,000-folder run with its progress window and without ..." >&2
 time_pair "$paired_runs" clear_made ours_create_progress ours_create
