@@ -33,7 +33,7 @@ int runConsole(const CommandLine& commandLine, QIODevice& out, QIODevice& err, b
     case CommandLine::Mode::Undo:
         return runUndoCommand(
             std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
-            out, err);
+            out, err, errIsTerminal);
     case CommandLine::Mode::UsageError:
     case CommandLine::Mode::Window:
         break;

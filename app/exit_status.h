@@ -12,7 +12,7 @@ enum ExitStatus : int {
     kExitFailures = 1,      // a folder could not be made or a list file read
     kExitStopped = 2,       // a list file failed the first-line test; nothing made
     kExitUsage = 64,        // the command line was wrong; nothing run
-    kExitInterrupted = 130, // Ctrl+C stopped the run; what was made stays
+    kExitInterrupted = 130, // Ctrl+C stopped the run (or --undo); what was done stays
 };
 
 // The one place where a --create run's outcome becomes the exit status.

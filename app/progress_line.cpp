@@ -13,26 +13,44 @@ ProgressLine::ProgressLine(QIODevice& err, bool enabled, int interval, std::func
     }
 }
 
-void ProgressLine::update(const Core::RunCounts& counts)
+bool ProgressLine::due()
 {
     if (!m_enabled)
-        return;
+        return false;
     const qint64 now = m_now();
     if (m_any && now - m_last < m_interval)
-        return;
+        return false;
     m_any = true;
     m_last = now;
-    QString text = QStringLiteral("%1 lines read").arg(counts.linesRead);
-    if (counts.foldersToDo > 0)
-        text += QStringLiteral(", %1 of %2 folders done")
-                    .arg(counts.foldersDone)
-                    .arg(counts.foldersToDo);
+    return true;
+}
+
+void ProgressLine::show(QString text)
+{
     const int width = int(text.size());
     // Blanks over what a longer line before left behind.
     text = u'\r' + text + QString(qMax(0, m_width - width), u' ');
     m_width = width;
     m_err.write(text.toUtf8());
     m_shown = true;
+}
+
+void ProgressLine::update(const Core::RunCounts& counts)
+{
+    if (!due())
+        return;
+    QString text = QStringLiteral("%1 lines read").arg(counts.linesRead);
+    if (counts.foldersToDo > 0)
+        text += QStringLiteral(", %1 of %2 folders done")
+                    .arg(counts.foldersDone)
+                    .arg(counts.foldersToDo);
+    show(text);
+}
+
+void ProgressLine::updateRemoval(qint64 done, qint64 total)
+{
+    if (due())
+        show(QStringLiteral("%1 of %2 folders removed").arg(done).arg(total));
 }
 
 void ProgressLine::clear()

@@ -19,10 +19,16 @@ public:
                  std::function<qint64()> now = {});
 
     void update(const Core::RunCounts& counts);
+    // For --undo: `done` of the `total` recorded folders dealt with.
+    void updateRemoval(qint64 done, qint64 total);
     // Takes the line off the screen, so other output starts at the margin.
     void clear();
 
 private:
+    // Whether a line is due now; then it counts as shown.
+    bool due();
+    void show(QString text);
+
     QIODevice& m_err;
     bool m_enabled;
     int m_interval;

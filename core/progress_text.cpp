@@ -17,4 +17,10 @@ QString walkProgressText(qint64 folders, qint64 files)
         .arg(groupedNumber(folders), groupedNumber(files));
 }
 
+QString undoProgressText(qint64 done, qint64 total)
+{
+    return QStringLiteral("Removing folders: %1 of %2")
+        .arg(groupedNumber(done), groupedNumber(total));
+}
+
 } // namespace Core

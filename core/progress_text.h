@@ -14,4 +14,7 @@ QString runProgressText(const RunCounts& counts);
 // The progress window's line while folders are looked through for files.
 QString walkProgressText(qint64 folders, qint64 files);
 
+// The progress window's line while the last run is undone.
+QString undoProgressText(qint64 done, qint64 total);
+
 } // namespace Core

@@ -87,7 +87,12 @@ QString undoQuestion(qsizetype n, const QDateTime& started)
 QString undoReport(const Platform::RemovalOutcome& outcome, qsizetype unreadable)
 {
     using Why = Platform::KeptFolder::Why;
-    QString text = QStringLiteral("Removed ") + folders(outcome.removed) + u'.';
+    const qsizetype total = outcome.removed + outcome.gone + qsizetype(outcome.kept.size()) +
+                            qsizetype(outcome.left.size());
+    QString text = outcome.stopped()
+                       ? QStringLiteral("Stopped.\r%1 of %2 folders were removed.")
+                             .arg(groupedNumber(outcome.removed), groupedNumber(total))
+                       : QStringLiteral("Removed ") + folders(outcome.removed) + u'.';
     appendSection(text, outcome.kept, Why::NotEmpty,
                   QStringLiteral("was kept because it is not empty:"),
                   QStringLiteral("were kept because they are not empty:"));
@@ -106,7 +111,8 @@ QString undoReport(const Platform::RemovalOutcome& outcome, qsizetype unreadable
     return text;
 }
 
-UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask)
+UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask,
+                       const Platform::RemovalProgress* progress)
 {
     using WS = Platform::WindowServices;
     UndoResult result;
@@ -124,14 +130,24 @@ UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask)
         result.end = UndoResult::End::Declined;
         return result;
     }
-    result.removal = Platform::removeMadeFolders(std::move(run->folders));
-    result.end = UndoResult::End::Done;
+    result.removal = Platform::removeMadeFolders(std::move(run->folders), progress);
     QString text = undoReport(result.removal, result.unreadable);
     QString problem;
-    if (!Platform::forgetRun(*run, &problem))
-        text += QStringLiteral("\r\rThe record of the run could not be removed: ") + problem;
-    services.messageBox(text, WS::Buttons::Ok,
-                        result.nothingLeft() ? WS::Icon::None : WS::Icon::Warning);
+    if (result.removal.stopped()) {
+        result.end = UndoResult::End::Stopped;
+        if (Platform::keepOnly(*run, result.removal.left, &problem))
+            text += QStringLiteral("\r\rThe other %1 are left for the next undo.")
+                        .arg(folders(qsizetype(result.removal.left.size())));
+        else
+            text += QStringLiteral("\r\rThe record of the run could not be updated: ") + problem;
+    } else {
+        result.end = UndoResult::End::Done;
+        if (!Platform::forgetRun(*run, &problem))
+            text += QStringLiteral("\r\rThe record of the run could not be removed: ") + problem;
+    }
+    // A stop is the user's choice, not a failure.
+    const bool failed = !result.removal.kept.empty() || result.unreadable > 0;
+    services.messageBox(text, WS::Buttons::Ok, failed ? WS::Icon::Warning : WS::Icon::None);
     return result;
 }
 

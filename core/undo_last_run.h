@@ -17,17 +17,24 @@ struct UndoResult {
         NothingToUndo, // no run recorded since the last undo
         Declined,      // the question was answered No
         Done,          // the removal ran and its report was shown
+        Stopped,       // the removal was stopped; what is left stays recorded
     };
     End end = End::NothingToUndo;
     Platform::RemovalOutcome removal;
     qsizetype unreadable = 0; // records of the journal that could not be read
     // Every folder the run made is removed or was gone already.
-    bool nothingLeft() const { return removal.kept.empty() && unreadable == 0; }
+    bool nothingLeft() const
+    {
+        return removal.kept.empty() && !removal.stopped() && unreadable == 0;
+    }
 };
 
 // Asks first (with `ask`), removes the last run's folders deepest first,
-// shows the report and forgets the run. Boxes go through `services`.
-UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask);
+// shows the report and forgets the run. Boxes go through `services`. A stop
+// asked for through `progress` keeps the record of the folders not tried, for
+// the next undo.
+UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask,
+                       const Platform::RemovalProgress* progress = nullptr);
 
 // The texts, for the window, the command line and the tests. `started` may
 // be invalid (the journal's first line was damaged).

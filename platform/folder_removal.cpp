@@ -189,7 +189,7 @@ Place placeOf(const QByteArray& path, size_t index)
 
 } // namespace
 
-RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders)
+RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders, const RemovalProgress* progress)
 {
     // Deepest first; siblings together, so their parent is opened once.
     // Parents are told apart by number, not by comparing paths again and
@@ -214,7 +214,19 @@ RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders)
     });
     RemovalOutcome outcome;
     ParentWalk walk;
-    for (const Place& place : order) {
+    const qsizetype total = qsizetype(order.size());
+    for (qsizetype done = 0; done < total; ++done) {
+        if (progress && progress->stopRequested && progress->stopRequested()) {
+            std::vector<size_t> untried;
+            untried.reserve(size_t(total - done));
+            for (qsizetype i = done; i < total; ++i)
+                untried.push_back(order[size_t(i)].index);
+            std::sort(untried.begin(), untried.end());
+            for (const size_t i : untried)
+                outcome.left.push_back(std::move(folders[i]));
+            break;
+        }
+        const Place& place = order[size_t(done)];
         const MadeFolder& folder = folders[place.index];
         const Ending e = removeOne(walk, folder, place.slash);
         switch (e.end) {
@@ -234,6 +246,8 @@ RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders)
             outcome.kept.push_back({folder.hostPath, KeptFolder::Why::OutOfReach, 0});
             break;
         }
+        if (progress && progress->update)
+            progress->update(done + 1, total);
     }
     return outcome;
 }

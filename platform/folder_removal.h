@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <vector>
 
 // Taking away folders a run made, and nothing else: a folder goes only while
@@ -28,9 +29,21 @@ struct RemovalOutcome {
     // (another folder, a file, a link): nothing of the run is left there.
     qsizetype gone = 0;
     std::vector<KeptFolder> kept; // deepest first
+    // Not tried, because a stop was asked for first; in the order they
+    // were given.
+    std::vector<MadeFolder> left;
+    bool stopped() const { return !left.empty(); }
+};
+
+// Called after each folder; cheap calls only.
+struct RemovalProgress {
+    std::function<void(qsizetype done, qsizetype total)> update;
+    // Asked before each folder: true leaves the rest as it is.
+    std::function<bool()> stopRequested;
 };
 
 // Removes the folders deepest first, each at most once.
-RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders);
+RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders,
+                                 const RemovalProgress* progress = nullptr);
 
 } // namespace Platform

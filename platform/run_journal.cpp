@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -559,6 +560,23 @@ bool forgetRun(const LastRun& run, QString* problem)
         return true;
     if (problem)
         *problem = run.file + QStringLiteral(": ") + errnoText(errno);
+    return false;
+}
+
+bool keepOnly(const LastRun& run, const std::vector<MadeFolder>& folders, QString* problem)
+{
+    // A damaged first line stays unreadable, so the question names no date.
+    QByteArray text =
+        run.started.isValid() ? journalHeader(run.started) : QByteArray(kMagic) + "?\n";
+    for (const MadeFolder& folder : folders)
+        appendRecord(text, folder.hostPath, {}, folder.device, folder.node);
+    // Written aside and put in place whole: a crash meanwhile keeps the old
+    // record, which names every folder still left.
+    QSaveFile out(run.file);
+    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit())
+        return true;
+    if (problem)
+        *problem = run.file + QStringLiteral(": ") + out.errorString();
     return false;
 }
 

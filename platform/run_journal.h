@@ -166,6 +166,12 @@ std::optional<LastRun> readLastRun(const UserFolders& user);
 // False, with errno's description in `problem`, when it could not be removed.
 bool forgetRun(const LastRun& run, QString* problem = nullptr);
 
+// Leaves only `folders` in the run's journal, for an undo that was stopped:
+// the next undo takes these. False, with the reason in `problem`, when the
+// journal could not be rewritten.
+bool keepOnly(const LastRun& run, const std::vector<MadeFolder>& folders,
+              QString* problem = nullptr);
+
 // The journal's text, for the tests of its reading: its first line and one
 // record.
 QByteArray journalHeader(const QDateTime& started);

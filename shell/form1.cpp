@@ -566,7 +566,17 @@ void Form1::UndoLastRun_Click()
     if (m_run.isBusy())
         return;
     m_run.markBusy();
-    Core::ErrorTrap trap(m_services, at("UndoLastRun_Click"));
-    trap.step(100, [&] { Core::undoLastRun(m_services, Core::UndoAsk::Ask); });
+    // A run of many folders, or one on a slow share, takes a while to undo:
+    // the same progress window as the run's, and Stop.
+    Shell::ProgressWindow progress(this, QStringLiteral("Removing Folders"), m_services,
+                                   m_progressTiming);
+    Shell::ProgressServices services(m_services, progress);
+    const Platform::RemovalProgress hook{
+        [&](qsizetype done, qsizetype total) {
+            progress.tick([&] { return Core::undoProgressText(done, total); });
+        },
+        [&] { return progress.stopRequested(); }};
+    Core::ErrorTrap trap(services, at("UndoLastRun_Click"));
+    trap.step(100, [&] { Core::undoLastRun(services, Core::UndoAsk::Ask, &hook); });
     m_run.clearBusy();
 }

@@ -254,6 +254,14 @@ void TestCreateCommand::progressLine()
     const QString longer = "30 lines read, 5 of 1000 folders done";
     QCOMPARE(QString::fromUtf8(err.data()),
              "\r10 lines read\r" + longer + "\r" + QString(longer.size(), u' ') + "\r");
+    // The same for --undo.
+    err.buffer().clear();
+    err.seek(0);
+    now = 700;
+    line.updateRemoval(5, 10);
+    now = 800;
+    line.updateRemoval(6, 10); // too soon
+    QCOMPARE(QString::fromUtf8(err.data()), "\r5 of 10 folders removed");
 
     QBuffer quiet;
     quiet.open(QIODevice::WriteOnly);

@@ -29,6 +29,7 @@ private slots:
     void run_data();
     void run();
     void ctrlCStopsTheRun();
+    void ctrlCStopsTheUndo();
 
 private:
     std::unique_ptr<TestDrive> m_drive;
@@ -356,6 +357,69 @@ void TestProgram::ctrlCStopsTheRun()
     while (leaves.hasNext())
         onDisk += leaves.next().section(u'/', -1).startsWith(u'f') ? 1 : 0;
     QCOMPARE(onDisk, made);
+}
+
+// Ctrl+C during --undo stops it after the folder in hand: what was removed
+// stays removed, and the next --undo takes the rest.
+void TestProgram::ctrlCStopsTheUndo()
+{
+    constexpr int kLeaves = 30000;
+    constexpr int kMade = kLeaves + 101; // with "und" and its 100 folders
+    QByteArray list;
+    for (int i = 0; i < kLeaves; ++i)
+        list += QStringLiteral("C:\\und\\p%1\\f%2\r\n").arg(i % 100).arg(i).toLatin1();
+    m_drive->writeFile("lists/long.txt", list);
+    QProcessEnvironment env = m_drive->processEnvironment();
+    env.insert("XDG_STATE_HOME", m_drive->host(QStringLiteral(".xdg/state")));
+    const auto run = [&](const QStringList& args, QProcess& process) {
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_drive->host("lists"));
+        process.start(program(), args);
+        return process.waitForStarted(30000);
+    };
+    QProcess create;
+    QVERIFY(run({"--create", "long.txt"}, create));
+    QVERIFY(create.waitForFinished(300000));
+    QCOMPARE(create.exitCode(), 0);
+
+    QProcess undo;
+    QVERIFY(run({"--undo"}, undo));
+    // Once the undo has begun to remove folders (the deepest go first).
+    QDeadlineTimer deadline(60000);
+    while (m_drive->exists("und\\p0\\f0") && !deadline.hasExpired() &&
+           undo.state() == QProcess::Running)
+        QThread::msleep(1);
+    QVERIFY2(undo.state() == QProcess::Running, "the undo ended before it could be stopped");
+    ::kill(pid_t(undo.processId()), SIGINT);
+    QVERIFY(undo.waitForFinished(120000));
+    QCOMPARE(undo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(undo.exitCode(), 130);
+    const QStringList said = QString::fromUtf8(undo.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(said.value(0), QStringLiteral("Stopped."));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^([0-9,]+) of %1 folders were removed\\.$")
+                               .arg(QLocale(QLocale::English).toString(kMade)))
+            .match(said.value(1));
+    QVERIFY2(match.hasMatch(), qPrintable(said.value(1)));
+    const int removed = match.captured(1).remove(u',').toInt();
+    QVERIFY(removed > 0 && removed < kMade);
+    QCOMPARE(said.value(3), QStringLiteral("The other %1 folders are left for the next undo.")
+                                .arg(QLocale(QLocale::English).toString(kMade - removed)));
+    int onDisk = 0;
+    QDirIterator left(m_drive->host("und"), QDir::Dirs | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (left.hasNext())
+        onDisk += left.next().section(u'/', -1).startsWith(u'f') ? 1 : 0;
+    QCOMPARE(onDisk, qMax(0, kLeaves - removed));
+
+    QProcess rest;
+    QVERIFY(run({"--undo"}, rest));
+    QVERIFY(rest.waitForFinished(120000));
+    QCOMPARE(rest.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(rest.readAllStandardOutput()),
+             QStringLiteral("Removed %1 folders.\n")
+                 .arg(QLocale(QLocale::English).toString(kMade - removed)));
+    QVERIFY(!m_drive->exists("und"));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -121,6 +121,8 @@ private slots:
     void onlyFoldersStillThereAreRecorded();
     void manyThreadsEachRecordedOnce();
     void killedRunIsUndone();
+    void stoppedUndo_data();
+    void stoppedUndo();
 
 private:
     // Runs the creation over one list file of `lines` with the journal on,
@@ -679,6 +681,78 @@ void TestUndo::killedRunIsUndone()
         QCOMPARE(after.count(path) ? after.at(path) : QByteArray(), what);
     for (const auto& [path, what] : after)
         QVERIFY2(what == "d" || before.count(path), qPrintable(path));
+}
+
+void TestUndo::stoppedUndo_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<bool>("damagedFirstLine");
+    QTest::newRow("at once") << 0 << false;
+    QTest::newRow("after 7") << 7 << false;
+    QTest::newRow("after 7, first line damaged") << 7 << true;
+}
+
+// A stop leaves the folders not yet tried, deepest first, as they are, and
+// only those recorded: the next undo names just them and takes them.
+void TestUndo::stoppedUndo()
+{
+    QFETCH(int, stopAt);
+    QFETCH(bool, damagedFirstLine);
+    const QDateTime started = QDateTime(QDate(2026, 12, 13), QTime(8, 1), Qt::LocalTime);
+    QByteArray journal = damagedFirstLine ? QByteArray("brimwell-journal 1 x\n")
+                                          : Platform::journalHeader(started.toUTC());
+    QStringList made;
+    for (int p = 0; p < 3; ++p) {
+        made << QStringLiteral("s\\p%1").arg(p);
+        for (int f = 0; f < 4; ++f)
+            made << QStringLiteral("s\\p%1\\f%2").arg(p).arg(f);
+    }
+    for (const QString& rel : made) {
+        m_drive->makeFolder(rel);
+        journal += Platform::journalRecord(madeFolder(rel));
+    }
+    writeJournal(journal);
+
+    qsizetype done = 0;
+    qsizetype total = 0;
+    const Platform::RemovalProgress progress{[&](qsizetype d, qsizetype t) {
+                                                 done = d;
+                                                 total = t;
+                                             },
+                                             [&] { return done == stopAt; }};
+    Platform::ScriptedWindowServices services;
+    const Core::UndoResult result = Core::undoLastRun(services, Core::UndoAsk::DontAsk, &progress);
+
+    QCOMPARE(result.end, Core::UndoResult::End::Stopped);
+    QCOMPARE(result.removal.removed, qsizetype(stopAt));
+    const qsizetype left = made.size() - stopAt;
+    QCOMPARE(services.messageTexts(),
+             QStringList{QStringLiteral("Stopped.\r%1 of 15 folders were removed.\r\rThe other %2 "
+                                        "folders are left for the next undo.")
+                             .arg(stopAt)
+                             .arg(left)});
+    QCOMPARE(services.calls.back().icon, Platform::WindowServices::Icon::None);
+    // Deepest first: no parent went before its folders.
+    for (int p = 0; p < 3; ++p)
+        QVERIFY(m_drive->isFolder(QStringLiteral("s\\p%1").arg(p)));
+    int removed = 0;
+    for (const QString& rel : made)
+        removed += m_drive->exists(rel) ? 0 : 1;
+    QCOMPARE(removed, stopAt);
+
+    services.clear();
+    services.answers.push_back(Platform::WindowServices::Answer::Yes);
+    QCOMPARE(Core::undoLastRun(services, Core::UndoAsk::Ask).end, Core::UndoResult::End::Done);
+    const QString run = damagedFirstLine ? QStringLiteral("the last run")
+                                         : QStringLiteral("the run of 13 Dec 2026 08:01");
+    QCOMPARE(services.messageTexts(),
+             (QStringList{QStringLiteral("Remove the %1 folders that %2 created? Folders that now "
+                                         "hold anything are kept.")
+                              .arg(left)
+                              .arg(run),
+                          QStringLiteral("Removed %1 folders.").arg(left)}));
+    QVERIFY(!m_drive->exists("s\\p0"));
+    QCOMPARE(undo().end, Core::UndoResult::End::NothingToUndo);
 }
 
 QTEST_GUILESS_MAIN(TestUndo)

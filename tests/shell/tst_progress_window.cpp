@@ -62,6 +62,7 @@ private slots:
     void secondStartDuringRunIsIgnored();
     void walk_data();
     void walk();
+    void undoShowsProgressAndStops();
 
 private:
     const int m_width = Platform::callWidth();
@@ -285,6 +286,50 @@ void TstProgressWindow::walk()
         QVERIFY2(lines.last().endsWith(stopAt), qPrintable(lines.join(" | ")));
     }
     QCOMPARE(listEntries(list), expected);
+}
+
+// Undoing a run shows the same window, titled for its work, after the
+// question; Stop leaves the rest for the next undo.
+void TstProgressWindow::undoShowsProgressAndStops()
+{
+    Window w;
+    w.addList("a", 50);
+    w.form->PushButton2_Click();
+    w.services.clear();
+    w.form->setProgressTiming(everyStep());
+    QString title;
+    bool openedAfterQuestion = false;
+    w.services.onMessageBox = [&](const ScriptedWindowServices::Call&) {
+        openedAfterQuestion = !w.progressVisible();
+    };
+    w.services.onProcessEvents = [&] {
+        ProgressWindow* p = w.progress();
+        title = p->windowTitle();
+        if (p->line()->text() == QLatin1String("Removing folders: 10 of 51"))
+            QTest::mouseClick(p->stopButton(), Qt::LeftButton);
+    };
+    w.services.answers.push_back(Platform::WindowServices::Answer::Yes);
+
+    w.form->UndoLastRun_Click();
+
+    QCOMPARE(title, QStringLiteral("Removing Folders"));
+    QVERIFY(openedAfterQuestion);
+    const QStringList boxes = w.services.messageTexts();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[1], QStringLiteral("Stopped.\r10 of 51 folders were removed.\r\rThe other 41 "
+                                      "folders are left for the next undo."));
+    QVERIFY(w.drive.isFolder("a"));
+    int left = 0;
+    for (int i = 0; i < 50; ++i)
+        left += w.drive.exists(QStringLiteral("a/f%1").arg(i)) ? 1 : 0;
+    QCOMPARE(left, 40);
+
+    w.services.clear();
+    w.services.onProcessEvents = nullptr;
+    w.services.answers.push_back(Platform::WindowServices::Answer::Yes);
+    w.form->UndoLastRun_Click();
+    QCOMPARE(w.services.messageTexts().constLast(), QStringLiteral("Removed 41 folders."));
+    QVERIFY(!w.drive.exists("a"));
 }
 
 QTEST_MAIN(TstProgressWindow)
