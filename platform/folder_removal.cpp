@@ -187,13 +187,11 @@ Place placeOf(const QByteArray& path, size_t index)
     return place;
 }
 
-} // namespace
-
-RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders, const RemovalProgress* progress)
+// Deepest first; siblings together, so their parent is opened once.
+// Parents are told apart by number, not by comparing paths again and again
+// while sorting.
+std::vector<Place> removalOrder(const std::vector<MadeFolder>& folders)
 {
-    // Deepest first; siblings together, so their parent is opened once.
-    // Parents are told apart by number, not by comparing paths again and
-    // again while sorting.
     std::vector<Place> order;
     order.reserve(folders.size());
     QHash<QByteArrayView, qsizetype> parents;
@@ -212,42 +210,62 @@ RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders, const RemovalP
             return a.depth > b.depth;
         return a.parent != b.parent ? a.parent < b.parent : a.index < b.index;
     });
+    return order;
+}
+
+void count(RemovalOutcome& outcome, const MadeFolder& folder, const Ending& e)
+{
+    switch (e.end) {
+    case End::Removed:
+        ++outcome.removed;
+        break;
+    case End::Gone:
+        ++outcome.gone;
+        break;
+    case End::NotEmpty:
+        outcome.kept.push_back({folder.hostPath, KeptFolder::Why::NotEmpty, 0});
+        break;
+    case End::CannotRemove:
+        outcome.kept.push_back({folder.hostPath, KeptFolder::Why::CannotRemove, e.error});
+        break;
+    case End::OutOfReach:
+        outcome.kept.push_back({folder.hostPath, KeptFolder::Why::OutOfReach, 0});
+        break;
+    }
+}
+
+// The folders from `from` on in `order`, in the order they were given.
+std::vector<MadeFolder> untried(std::vector<MadeFolder>& folders, const std::vector<Place>& order,
+                                size_t from)
+{
+    std::vector<size_t> indexes;
+    indexes.reserve(order.size() - from);
+    for (size_t i = from; i < order.size(); ++i)
+        indexes.push_back(order[i].index);
+    std::sort(indexes.begin(), indexes.end());
+    std::vector<MadeFolder> left;
+    left.reserve(indexes.size());
+    for (const size_t i : indexes)
+        left.push_back(std::move(folders[i]));
+    return left;
+}
+
+} // namespace
+
+RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders, const RemovalProgress* progress)
+{
+    const std::vector<Place> order = removalOrder(folders);
     RemovalOutcome outcome;
     ParentWalk walk;
-    const qsizetype total = qsizetype(order.size());
-    for (qsizetype done = 0; done < total; ++done) {
+    for (size_t done = 0; done < order.size(); ++done) {
         if (progress && progress->stopRequested && progress->stopRequested()) {
-            std::vector<size_t> untried;
-            untried.reserve(size_t(total - done));
-            for (qsizetype i = done; i < total; ++i)
-                untried.push_back(order[size_t(i)].index);
-            std::sort(untried.begin(), untried.end());
-            for (const size_t i : untried)
-                outcome.left.push_back(std::move(folders[i]));
+            outcome.left = untried(folders, order, done);
             break;
         }
-        const Place& place = order[size_t(done)];
-        const MadeFolder& folder = folders[place.index];
-        const Ending e = removeOne(walk, folder, place.slash);
-        switch (e.end) {
-        case End::Removed:
-            ++outcome.removed;
-            break;
-        case End::Gone:
-            ++outcome.gone;
-            break;
-        case End::NotEmpty:
-            outcome.kept.push_back({folder.hostPath, KeptFolder::Why::NotEmpty, 0});
-            break;
-        case End::CannotRemove:
-            outcome.kept.push_back({folder.hostPath, KeptFolder::Why::CannotRemove, e.error});
-            break;
-        case End::OutOfReach:
-            outcome.kept.push_back({folder.hostPath, KeptFolder::Why::OutOfReach, 0});
-            break;
-        }
+        const MadeFolder& folder = folders[order[done].index];
+        count(outcome, folder, removeOne(walk, folder, order[done].slash));
         if (progress && progress->update)
-            progress->update(done + 1, total);
+            progress->update(qsizetype(done + 1), qsizetype(order.size()));
     }
     return outcome;
 }
