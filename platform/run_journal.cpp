@@ -219,6 +219,23 @@ template <typename T> char* putRaw(char* at, T value)
     return at + sizeof value;
 }
 
+// Asks for the cache lines of [at, at + 192) to be made ready for writing.
+// The journal's thread has read them in an earlier round (blocks are used
+// again), and taking them back from its core at the write itself cost the
+// run about three percent; asked for a folder ahead, they come while the
+// next folder is made.
+void prepareToWrite(const char* at)
+{
+    for (int line = 0; line < 3; ++line) {
+#if defined(__x86_64__)
+        // PREFETCHW; x86-64 processors that predate it run it as a no-op.
+        __asm__ volatile("prefetchw %0" ::"m"(at[line * 64]));
+#else
+        __builtin_prefetch(at + line * 64, 1, 3);
+#endif
+    }
+}
+
 template <typename T> T takeRaw(QByteArrayView& in)
 {
     T value;
@@ -303,6 +320,8 @@ void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
     end[hostPath.size()] = '\0';
     slot.used += size;
     block.published.store(slot.used, std::memory_order_release);
+    if (block.capacity - slot.used >= 192)
+        prepareToWrite(block.bytes.get() + slot.used);
 }
 
 bool RunJournal::nextBlock(Slot& slot, qsizetype size)
