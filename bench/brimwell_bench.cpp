@@ -43,6 +43,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <optional>
@@ -126,11 +127,14 @@ private:
 
 // ---- data sets ----------------------------------------------------------
 
-// `files` list files of `lines` lines each: three levels below C:\<top>, the
-// upper two shared by many lines of every file. Also the same folders as host
+// The folder below C:\ of line i of list file f, n counting the lines of
+// every file, as `\`-separated names.
+using FolderOfLine = std::function<QString(int f, int i, int n)>;
+
+// `files` list files of `lines` lines each, and the same folders as host
 // paths, one a line, for the reference tools.
-int genCreate(const QString& listFolder, const QString& hostListFile, const QString& top, int files,
-              int lines)
+int genLists(const QString& listFolder, const QString& hostListFile, int files, int lines,
+             const FolderOfLine& folderOf)
 {
     QDir().mkpath(listFolder);
     const QString home = Platform::homeFolder(Platform::environment());
@@ -138,14 +142,7 @@ int genCreate(const QString& listFolder, const QString& hostListFile, const QStr
     for (int f = 0; f < files; ++f) {
         QByteArray text;
         for (int i = 0; i < lines; ++i) {
-            const int n = f * lines + i;
-            const QByteArray rest = QStringLiteral("%1\\p%2\\q%3\\leaf%4_%5")
-                                        .arg(top)
-                                        .arg(n % 50)
-                                        .arg((n / 50) % 40)
-                                        .arg(f)
-                                        .arg(i)
-                                        .toLatin1();
+            const QByteArray rest = folderOf(f, i, f * lines + i).toLatin1();
             text += "C:\\" + rest + "\r\n";
             host += QFile::encodeName(home) + '/' + QByteArray(rest).replace('\\', '/') + '\n';
         }
@@ -153,6 +150,30 @@ int genCreate(const QString& listFolder, const QString& hostListFile, const QStr
     }
     writeFileOrFail(hostListFile, host);
     return 0;
+}
+
+// Three levels below C:\<top>, the upper two shared by many lines of every
+// file, the lines of a parent far apart.
+int genCreate(const QString& listFolder, const QString& hostListFile, const QString& top, int files,
+              int lines)
+{
+    return genLists(listFolder, hostListFile, files, lines, [&](int f, int i, int n) {
+        return QStringLiteral("%1\\p%2\\q%3\\leaf%4_%5")
+            .arg(top)
+            .arg(n % 50)
+            .arg((n / 50) % 40)
+            .arg(f)
+            .arg(i);
+    });
+}
+
+// Ten files of 10,000 lines below C:\mk, as lists written by hand run: a
+// thousand folders to a parent, one after another.
+int genSiblings(const QString& listFolder, const QString& hostListFile)
+{
+    return genLists(listFolder, hostListFile, 10, 10000, [](int, int, int n) {
+        return QStringLiteral("mk\\s%1\\leaf%2").arg(n / 1000).arg(n);
+    });
 }
 
 // A list file of `lines` lines, about 50 bytes each; a few lines hold
@@ -553,6 +574,7 @@ int usage()
     std::fprintf(
         stderr,
         "usage: brimwell_bench gen-create LISTDIR HOSTLIST [TOP FILES LINES] |\n"
+        "       gen-siblings LISTDIR HOSTLIST |\n"
         "       gen-bigfile FILE [LINES] | gen-tree DIR [A B C [FILES]] | create LISTDIR |\n"
         "       gen-hold LISTDIR LINES | hold LISTDIR |\n"
         "       create-journaled LISTDIR | create-progress LISTDIR | undo | plan LISTDIR |\n"
@@ -583,6 +605,8 @@ int main(int argc, char** argv)
         return genCreate(args[0], args[1], QStringLiteral("mk"), 10, 10000);
     if (command == "gen-create" && args.size() == 5)
         return genCreate(args[0], args[1], args[2], args[3].toInt(), args[4].toInt());
+    if (command == "gen-siblings" && args.size() == 2)
+        return genSiblings(args[0], args[1]);
     if (command == "gen-bigfile" && args.size() == 1)
         return genBigFile(args[0], 1000000);
     if (command == "gen-bigfile" && args.size() == 2)

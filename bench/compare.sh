@@ -111,6 +111,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 echo "generating data in $tmp ..." >&2
 "$bench" gen-create "$tmp/lists" "$tmp/folders.txt"
+"$bench" gen-siblings "$tmp/siblings" "$tmp/sibling-folders.txt"
 "$bench" gen-bigfile "$tmp/big.txt"
 "$bench" gen-tree "$tmp/tree"
 
@@ -167,14 +168,16 @@ say_line() {
 # so a few hundredths stand out of it, where the medians of the two sides
 # move by more than that. Takes paired_runs pairs.
 paired_runs=$((20 * runs))
+# Without a target, the line only shows the figure.
 report_paired() {
-  local name=$1 target=$2 ratio line
+  local name=$1 target=${2:-} ratio line
   ratio=$(paste <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${theirs[@]}") |
     awk '{ printf "%.6f\n", $1 / $2 }' | median)
   line=$(awk -v n="$name" -v o="$(median_of "${ours[@]}")" -v t="$(median_of "${theirs[@]}")" \
     -v r="$ratio" -v g="$target" 'BEGIN {
-    printf "%-48s ours %8.3f s  reference %8.3f s  ratio %5.2f  target <= %-4s %s\n",
-           n, o, t, r, g, (r <= g ? "met" : "NOT MET")
+    printf "%-48s ours %8.3f s  reference %8.3f s  ratio %5.2f  ", n, o, t, r
+    if (g == "") print "(no target)"
+    else printf "target <= %-4s %s\n", g, (r <= g ? "met" : "NOT MET")
   }')
   say_line "$line"
 }
@@ -257,6 +260,16 @@ ours_create_journaled() { "$bench" create-journaled "$tmp/lists"; }
 echo "the 100,000-folder run with its journal and without ..." >&2
 time_pair "$paired_runs" clear_made ours_create_journaled ours_create
 report_paired "100,000 new folders, journaled vs not" 1.03
+
+# The same on lists written by hand: a thousand folders to a parent, one
+# after another. The run is faster there (100 parents to make, not 2,050)
+# while the journal's work a folder is the same, so its share is larger.
+# The target above is the benchmark's; this row only shows the other shape.
+ours_siblings_journaled() { "$bench" create-journaled "$tmp/siblings"; }
+ours_siblings() { "$bench" create "$tmp/siblings"; }
+echo "the same with a thousand folders to a parent ..." >&2
+time_pair "$paired_runs" clear_made ours_siblings_journaled ours_siblings
+report_paired "100,000 new folders in 100 parents, journaled"
 
 # The run as the window runs it: its progress hook after every folder,
 # window events run every 40 ms and the progress window's line drawn every
