@@ -263,7 +263,7 @@ report_paired "100,000 new folders, journaled vs not" 1.03
 
 # The same on lists written by hand: a thousand folders to a parent, one
 # after another. The run is faster there (100 parents to make, not 2,050)
-# while the journal's work a folder is the same, so its share is larger.
+# and the journal's work a folder is the same, so its share is larger.
 # The target above is the benchmark's; this row only shows the other shape.
 ours_siblings_journaled() { "$bench" create-journaled "$tmp/siblings"; }
 ours_siblings() { "$bench" create "$tmp/siblings"; }
