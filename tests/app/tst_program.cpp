@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -32,6 +33,16 @@ private slots:
     void ctrlCStopsTheUndo();
 
 private:
+    // lists/long.txt: `leaves` folders C:\<top>\p<i % 100>\f<i>.
+    void writeLongList(const QString& top, int leaves);
+    // Starts the program in the lists folder, its state folder on the drive.
+    bool start(QProcess& process, const QStringList& args);
+    // Sends Ctrl+C once `begun` holds; the program must end with status 130
+    // and "Stopped.", and `said` gets its standard output's lines.
+    void interruptOnce(QProcess& process, const std::function<bool()>& begun, QStringList& said);
+    // The folders named f... below C:\<top>.
+    int leavesUnder(const QString& top) const;
+
     std::unique_ptr<TestDrive> m_drive;
 };
 
@@ -132,6 +143,49 @@ void TestProgram::init()
 void TestProgram::cleanup()
 {
     m_drive.reset();
+}
+
+void TestProgram::writeLongList(const QString& top, int leaves)
+{
+    QByteArray list;
+    for (int i = 0; i < leaves; ++i)
+        list += QStringLiteral("C:\\%1\\p%2\\f%3\r\n").arg(top).arg(i % 100).arg(i).toLatin1();
+    m_drive->writeFile("lists/long.txt", list);
+}
+
+bool TestProgram::start(QProcess& process, const QStringList& args)
+{
+    QProcessEnvironment env = m_drive->processEnvironment();
+    env.insert("XDG_STATE_HOME", m_drive->host(QStringLiteral(".xdg/state")));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_drive->host("lists"));
+    process.start(program(), args);
+    return process.waitForStarted(30000);
+}
+
+void TestProgram::interruptOnce(QProcess& process, const std::function<bool()>& begun,
+                                QStringList& said)
+{
+    QDeadlineTimer deadline(60000);
+    while (!begun() && !deadline.hasExpired() && process.state() == QProcess::Running)
+        QThread::msleep(1);
+    QVERIFY2(process.state() == QProcess::Running, "the program ended before it could be stopped");
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    said = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(said.value(0), QStringLiteral("Stopped."));
+}
+
+int TestProgram::leavesUnder(const QString& top) const
+{
+    int count = 0;
+    QDirIterator folders(m_drive->host(top), QDir::Dirs | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        count += folders.next().section(u'/', -1).startsWith(u'f') ? 1 : 0;
+    return count;
 }
 
 void TestProgram::run_data()
@@ -321,42 +375,22 @@ void TestProgram::run()
 void TestProgram::ctrlCStopsTheRun()
 {
     constexpr int lines = 300000;
-    QByteArray list;
-    for (int i = 0; i < lines; ++i)
-        list += QStringLiteral("C:\\int\\p%1\\f%2\r\n").arg(i % 100).arg(i).toLatin1();
-    m_drive->writeFile("lists/long.txt", list);
-    QProcessEnvironment env = m_drive->processEnvironment();
-    env.insert("XDG_STATE_HOME", m_drive->host(QStringLiteral(".xdg/state")));
+    writeLongList("int", lines);
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_drive->host("lists"));
-    process.start(program(), {"--create", "long.txt"});
-    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(start(process, {"--create", "long.txt"}));
     // Once the run has begun to make folders.
-    QDeadlineTimer deadline(60000);
-    while (!m_drive->isFolder("int\\p0\\f0") && !deadline.hasExpired() &&
-           process.state() == QProcess::Running)
-        QThread::msleep(1);
-    QVERIFY2(process.state() == QProcess::Running, "the run ended before it could be stopped");
-    ::kill(pid_t(process.processId()), SIGINT);
-    QVERIFY(process.waitForFinished(120000));
-
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    const QStringList said = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-    QCOMPARE(said.value(0), QStringLiteral("Stopped."));
+    QStringList said;
+    interruptOnce(
+        process, [&] { return m_drive->isFolder("int\\p0\\f0"); }, said);
+    if (QTest::currentTestFailed())
+        return;
     const QRegularExpression howFar(
         QStringLiteral("^([0-9,]+) of 300,000 folders were created\\.$"));
     const QRegularExpressionMatch match = howFar.match(said.value(1));
     QVERIFY2(match.hasMatch(), qPrintable(said.value(1)));
     const int made = match.captured(1).remove(u',').toInt();
     QVERIFY(made > 0 && made < lines);
-    int onDisk = 0;
-    QDirIterator leaves(m_drive->host("int"), QDir::Dirs | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-    while (leaves.hasNext())
-        onDisk += leaves.next().section(u'/', -1).startsWith(u'f') ? 1 : 0;
-    QCOMPARE(onDisk, made);
+    QCOMPARE(leavesUnder("int"), made);
 }
 
 // Ctrl+C during --undo stops it after the folder in hand: what was removed
@@ -365,37 +399,20 @@ void TestProgram::ctrlCStopsTheUndo()
 {
     constexpr int kLeaves = 30000;
     constexpr int kMade = kLeaves + 101; // with "und" and its 100 folders
-    QByteArray list;
-    for (int i = 0; i < kLeaves; ++i)
-        list += QStringLiteral("C:\\und\\p%1\\f%2\r\n").arg(i % 100).arg(i).toLatin1();
-    m_drive->writeFile("lists/long.txt", list);
-    QProcessEnvironment env = m_drive->processEnvironment();
-    env.insert("XDG_STATE_HOME", m_drive->host(QStringLiteral(".xdg/state")));
-    const auto run = [&](const QStringList& args, QProcess& process) {
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_drive->host("lists"));
-        process.start(program(), args);
-        return process.waitForStarted(30000);
-    };
+    writeLongList("und", kLeaves);
     QProcess create;
-    QVERIFY(run({"--create", "long.txt"}, create));
+    QVERIFY(start(create, {"--create", "long.txt"}));
     QVERIFY(create.waitForFinished(300000));
     QCOMPARE(create.exitCode(), 0);
 
     QProcess undo;
-    QVERIFY(run({"--undo"}, undo));
+    QVERIFY(start(undo, {"--undo"}));
     // Once the undo has begun to remove folders (the deepest go first).
-    QDeadlineTimer deadline(60000);
-    while (m_drive->exists("und\\p0\\f0") && !deadline.hasExpired() &&
-           undo.state() == QProcess::Running)
-        QThread::msleep(1);
-    QVERIFY2(undo.state() == QProcess::Running, "the undo ended before it could be stopped");
-    ::kill(pid_t(undo.processId()), SIGINT);
-    QVERIFY(undo.waitForFinished(120000));
-    QCOMPARE(undo.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(undo.exitCode(), 130);
-    const QStringList said = QString::fromUtf8(undo.readAllStandardOutput()).split(u'\n');
-    QCOMPARE(said.value(0), QStringLiteral("Stopped."));
+    QStringList said;
+    interruptOnce(
+        undo, [&] { return !m_drive->exists("und\\p0\\f0"); }, said);
+    if (QTest::currentTestFailed())
+        return;
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^([0-9,]+) of %1 folders were removed\\.$")
                                .arg(QLocale(QLocale::English).toString(kMade)))
@@ -405,15 +422,10 @@ void TestProgram::ctrlCStopsTheUndo()
     QVERIFY(removed > 0 && removed < kMade);
     QCOMPARE(said.value(3), QStringLiteral("The other %1 folders are left for the next undo.")
                                 .arg(QLocale(QLocale::English).toString(kMade - removed)));
-    int onDisk = 0;
-    QDirIterator left(m_drive->host("und"), QDir::Dirs | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (left.hasNext())
-        onDisk += left.next().section(u'/', -1).startsWith(u'f') ? 1 : 0;
-    QCOMPARE(onDisk, qMax(0, kLeaves - removed));
+    QCOMPARE(leavesUnder("und"), qMax(0, kLeaves - removed));
 
     QProcess rest;
-    QVERIFY(run({"--undo"}, rest));
+    QVERIFY(start(rest, {"--undo"}));
     QVERIFY(rest.waitForFinished(120000));
     QCOMPARE(rest.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(rest.readAllStandardOutput()),
