@@ -1,6 +1,6 @@
 #include "app/arguments.h"
 
-#include "platform/terminal_text.h"
+#include "app/terminal_text.h"
 
 #include <cstring>
 
@@ -106,7 +106,7 @@ QString shownArgument(const QString& argument)
             shown +=
                 QStringLiteral("\\x%1").arg(c.unicode() - kEscapedByte, 2, 16, QLatin1Char('0'));
         else
-            shown += Platform::escapeControls(QStringView(&c, 1));
+            shown += App::escapeControls(QStringView(&c, 1));
     }
     return shown;
 }

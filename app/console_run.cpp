@@ -5,6 +5,7 @@
 #include "app/exit_status.h"
 #include "app/undo_command.h"
 #include "platform/environment.h"
+#include "store/drive_map_reading.h"
 
 #include <QIODevice>
 
@@ -25,15 +26,15 @@ int runConsole(const CommandLine& commandLine, QIODevice& out, QIODevice& err, b
         // Home, current folder and drive table, read once at start.
         if (commandLine.dryRun)
             return runDryRunCommand(
-                std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
+                std::make_shared<const Platform::Environment>(Store::environmentOfProcess()),
                 commandLine.files, out, err);
         return runCreateCommand(
-            std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
+            std::make_shared<const Platform::Environment>(Store::environmentOfProcess()),
             commandLine.files, out, err, errIsTerminal);
     case CommandLine::Mode::Undo:
         return runUndoCommand(
-            std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()),
-            out, err, errIsTerminal);
+            std::make_shared<const Platform::Environment>(Store::environmentOfProcess()), out, err,
+            errIsTerminal);
     case CommandLine::Mode::UsageError:
     case CommandLine::Mode::Window:
         break;

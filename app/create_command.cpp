@@ -1,18 +1,18 @@
 #include "app/create_command.h"
 
+#include "app/console_window_services.h"
 #include "app/exit_status.h"
 #include "app/failure_lines.h"
+#include "app/interrupt_request.h"
 #include "app/list_arguments.h"
 #include "app/progress_line.h"
 #include "app/standard_input.h"
+#include "app/terminal_text.h"
 #include "core/creation_run.h"
 #include "core/drive_map_report.h"
-#include "platform/console_window_services.h"
 #include "platform/environment.h"
 #include "platform/host_paths.h"
-#include "platform/interrupt_request.h"
-#include "platform/run_journal.h"
-#include "platform/terminal_text.h"
+#include "undo/run_journal.h"
 
 #include <QIODevice>
 
@@ -29,7 +29,7 @@ constexpr char16_t kHelpLocation[] = u"Form1.PushButton1_Click";
 
 // The last box is the result when the run ended with it ("Done." and what
 // failed); a run that stopped ended with diagnostics only.
-void writeResult(Platform::ConsoleWindowServices& services, const Core::RunResult& result,
+void writeResult(App::ConsoleWindowServices& services, const Core::RunResult& result,
                  const ListFileNames& names, QIODevice& out)
 {
     const std::optional<QString> last = services.takeLastNotice();
@@ -40,7 +40,7 @@ void writeResult(Platform::ConsoleWindowServices& services, const Core::RunResul
         services.writeDiagnostic(*last);
         return;
     }
-    out.write((Platform::boxTextForTerminal(resultText(*last, result, names)) + u'\n').toUtf8());
+    out.write((App::boxTextForTerminal(resultText(*last, result, names)) + u'\n').toUtf8());
 }
 
 } // namespace
@@ -53,7 +53,7 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
     StandardInputCopy standardInput;
     const ListArguments lists = listArguments(*env, hostFiles, standardInput);
 
-    Platform::ConsoleWindowServices services(err);
+    App::ConsoleWindowServices services(err);
     ProgressLine progress(err, showProgress);
     services.setBeforeOutput([&] { progress.clear(); });
     // Said before the run: a mapping the lists never use does not fail it.
@@ -64,12 +64,12 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
     hook.update = [&](const Core::RunCounts& c) { progress.update(c); };
     // Ctrl+C stops the run as Stop does in the window; a second one ends
     // the process.
-    const Platform::InterruptRequest interrupt;
+    const App::InterruptRequest interrupt;
     hook.stopRequested = [&] { return interrupt.requested(); };
 
     Core::RunGuard guard;
     // Every folder the run makes is recorded as it goes, for --undo.
-    Platform::RunJournal journal(env->user());
+    Undo::RunJournal journal(env->user());
     const Core::RunResult result =
         Core::runCreation(lists.entries, services, guard, QString::fromUtf16(kCreateLocation),
                           QString::fromUtf16(kHelpLocation), &hook);

@@ -4,11 +4,11 @@
 #include "app/failure_lines.h"
 #include "app/list_arguments.h"
 #include "app/standard_input.h"
+#include "app/terminal_text.h"
 #include "core/creation_run.h"
 #include "core/drive_map_report.h"
 #include "core/run_plan.h"
 #include "platform/environment.h"
-#include "platform/terminal_text.h"
 
 #include <QIODevice>
 
@@ -16,7 +16,7 @@ namespace App {
 
 namespace {
 
-using Platform::escapeControls;
+using App::escapeControls;
 
 QString rowLine(const Core::PlanRow& row, const ListFileNames& names)
 {
@@ -55,7 +55,7 @@ int runDryRunCommand(std::shared_ptr<const Platform::Environment> env, const QSt
     const ListArguments lists = listArguments(*env, hostFiles, standardInput);
     const QString driveMap = Core::driveMapReport(env->drives());
     if (!driveMap.isEmpty())
-        err.write((Platform::boxTextForTerminal(driveMap) + u'\n').toUtf8());
+        err.write((App::boxTextForTerminal(driveMap) + u'\n').toUtf8());
 
     const Core::RunPlan plan = Core::planRun(lists.entries);
     Core::RunResult unread;

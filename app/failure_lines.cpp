@@ -1,9 +1,9 @@
 #include "app/failure_lines.h"
 
+#include "app/terminal_text.h"
 #include "core/creation_run.h"
 #include "core/plain_cause.h"
 #include "core/run_summary.h"
-#include "platform/terminal_text.h"
 
 #include <QSet>
 
@@ -11,7 +11,7 @@ namespace App {
 
 namespace {
 
-using Platform::escapeControls;
+using App::escapeControls;
 
 QString fileOf(const Core::RunFailure& failure, const ListFileNames& names)
 {

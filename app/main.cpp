@@ -2,13 +2,14 @@
 #include "app/command_line.h"
 #include "app/console_run.h"
 #include "app/exit_status.h"
+#include "app/process_setup.h"
 #include "app/standard_stream.h"
 #include "app/version.h"
 #include "app/window_files.h"
 #include "platform/environment.h"
-#include "platform/process_setup.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
+#include "store/drive_map_reading.h"
 
 #include <QApplication>
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     if (commandLine.mode != App::CommandLine::Mode::Window) {
         // No display and no settings: this works on a bare terminal, and
         // runs to its end when the reader of its output goes away.
-        Platform::ignoreBrokenPipe();
+        App::ignoreBrokenPipe();
         QCoreApplication app(argc, argv);
         App::setApplicationIdentity();
         const int status = App::runConsole(commandLine, out, err, isatty(STDERR_FILENO));
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
     }
 
     // Qt would abort without one.
-    if (!Platform::displayAvailable()) {
+    if (!App::displayAvailable()) {
         err.write("brimwell: cannot open a window: no display; to create folders without one: "
                   "brimwell --create FILE...\n");
         return App::kExitFailures;
@@ -46,8 +47,7 @@ int main(int argc, char** argv)
     App::setApplicationIdentity();
     // Home, current folder and drive table, read once before any thread of
     // the program starts; every path of this run translates with them.
-    const auto env =
-        std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess());
+    const auto env = std::make_shared<const Platform::Environment>(Store::environmentOfProcess());
     Platform::installEnvironment(env);
     QGuiApplication::setDesktopFileName(QStringLiteral(BRIMWELL_APP_ID));
     Platform::QtWindowServices services;

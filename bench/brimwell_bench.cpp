@@ -6,27 +6,28 @@
 // Drive C: is $HOME, so the script points HOME at its temporary folder.
 // The environment is read once at start, as the program does.
 
+#include "concurrency/ordered_calls.h"
 #include "core/creation_run.h"
 #include "core/error_trap.h"
 #include "core/progress_text.h"
 #include "core/rftsfso.h"
 #include "core/run_plan.h"
-#include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/environment.h"
 #include "platform/host_paths.h"
-#include "platform/ordered_calls.h"
-#include "platform/run_journal.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 #include "shell/plan_model.h"
 #include "shell/plan_window.h"
 #include "shell/progress_services.h"
 #include "shell/progress_window.h"
+#include "store/drive_map_reading.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
+#include "undo/run_journal.h"
+#include "undo/undo_last_run.h"
 
 #include <QApplication>
 #include <QDir>
@@ -318,7 +319,7 @@ int timeCreate(const QString& listFolder, RunExtras extras)
     }
     const auto start = Clock::now();
     {
-        std::optional<Platform::RunJournal> journal;
+        std::optional<Undo::RunJournal> journal;
         if (extras == RunExtras::Journal)
             journal.emplace(Platform::environment().user());
         if (extras == RunExtras::Progress)
@@ -399,9 +400,9 @@ int timeUndo()
 {
     Platform::ScriptedWindowServices services;
     const auto start = Clock::now();
-    const Core::UndoResult result = Core::undoLastRun(services, Core::UndoAsk::DontAsk);
+    const Undo::UndoResult result = Undo::undoLastRun(services, Undo::UndoAsk::DontAsk);
     const double seconds = secondsSince(start);
-    if (result.end != Core::UndoResult::End::Done || !result.nothingLeft())
+    if (result.end != Undo::UndoResult::End::Done || !result.nothingLeft())
         fail(QStringLiteral("the undo showed: %1").arg(services.messageTexts().join(u'|')));
     std::printf("%.6f %lld\n", seconds, static_cast<long long>(result.removal.removed));
     return 0;
@@ -499,7 +500,7 @@ int timeListView(int count)
 void installProcessEnvironment()
 {
     Platform::installEnvironment(
-        std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess()));
+        std::make_shared<const Platform::Environment>(Store::environmentOfProcess()));
 }
 
 // From the moment the script started the process (its wall-clock time, in
@@ -598,7 +599,7 @@ int main(int argc, char** argv)
     const ThreadPeak threadPeak;
     // How many calls are in flight, to compare widths on the same data.
     if (qEnvironmentVariableIsSet("BRIMWELL_CALL_WIDTH"))
-        Platform::setCallWidth(qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));
+        Concurrency::setCallWidth(qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));
     const QStringList args = QCoreApplication::arguments().mid(2);
     // Ten list files of 10,000 lines below C:\\mk unless told otherwise.
     if (command == "gen-create" && args.size() == 2)

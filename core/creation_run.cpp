@@ -1,11 +1,11 @@
 #include "core/creation_run.h"
 
+#include "concurrency/ordered_calls.h"
 #include "core/error_trap.h"
 #include "core/help_message.h"
 #include "core/path_helpers.h"
 #include "core/rftsfso.h"
 #include "platform/file_system.h"
-#include "platform/ordered_calls.h"
 
 #include <algorithm>
 #include <array>
@@ -178,7 +178,7 @@ std::uint64_t parentLane(QStringView line)
 void dropFoldersThatExist(std::vector<RunFailure>& failures)
 {
     std::vector<char> exists(failures.size());
-    Platform::OrderedCalls<bool>::run(
+    Concurrency::OrderedCalls<bool>::run(
         qsizetype(failures.size()),
         [&](qsizetype i) { return Platform::Fs::isFolderAsCreated(failures[size_t(i)].what); },
         [&](qsizetype i, bool isFolder) { exists[size_t(i)] = isFolder; });
@@ -390,7 +390,7 @@ void CreationRun::createFolders()
     // what they found is taken in the order of the lines, and every step's
     // failure is reported at that step's turn. A stop lets the calls under
     // way finish and takes what they found.
-    Platform::OrderedCalls<FolderOutcome>::runUntil(
+    Concurrency::OrderedCalls<FolderOutcome>::runUntil(
         m_pendingCount, [&](qsizetype i) { return handleFolder(pendingLine(i)); },
         [&](qsizetype i, FolderOutcome& o) { takeOutcome(i, o); },
         [&](qsizetype i) { return parentLane(pendingLine(i)); }, [&] { return stopAsked(); });

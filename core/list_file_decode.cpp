@@ -1,6 +1,6 @@
 #include "core/list_file_decode.h"
 
-#include "platform/code_page.h"
+#include "core/code_page.h"
 
 #include <QStringDecoder>
 
@@ -147,7 +147,7 @@ private:
             QChar* const start = reinterpret_cast<QChar*>(c.out - (c.at - lineFrom));
             QChar* const decoded =
                 readsAsUtf8(line) ? m_utf8.appendToBuffer(start, line)
-                                  : Platform::CodePage::decodeInto(line.data(), line.size(), start);
+                                  : Core::CodePage::decodeInto(line.data(), line.size(), start);
             end = reinterpret_cast<char16_t*>(decoded);
         }
         m_lines.endLine(reinterpret_cast<const QChar*>(end));

@@ -1,7 +1,7 @@
 #include "core/rftsfso.h"
 
+#include "core/code_page.h"
 #include "core/list_file_decode.h"
-#include "platform/code_page.h"
 #include "platform/file_system.h"
 
 #include <QByteArrayView>
@@ -16,7 +16,7 @@ QString lineText(QByteArrayView bytes)
 {
     if (readsAsUtf8(bytes))
         return QString::fromUtf8(bytes);
-    return Platform::CodePage::decode(bytes.data(), bytes.size());
+    return Core::CodePage::decode(bytes.data(), bytes.size());
 }
 
 // How many bytes at the end of a cut line start a UTF-8 sequence that the cut
@@ -136,7 +136,7 @@ std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)
             const qsizetype lineStart = line.data() - bytes.constData();
             text += cutLineReadsAsUtf8(path, line, lineStart, limit)
                         ? QString::fromUtf8(line.chopped(incompleteTail(line)))
-                        : Platform::CodePage::decode(line.data(), line.size());
+                        : Core::CodePage::decode(line.data(), line.size());
         } else {
             text += lineText(line);
         }

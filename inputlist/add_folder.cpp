@@ -1,12 +1,12 @@
 #include "inputlist/add_folder.h"
 
+#include "concurrency/ordered_calls.h"
+#include "core/code_page.h"
 #include "core/error_trap.h"
 #include "core/product.h"
-#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
-#include "platform/ordered_calls.h"
 #include "platform/window_services.h"
 
 #include <QSet>
@@ -176,7 +176,7 @@ QStringList listLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
     const QStringList listed = level.folders;
     level.states.assign(size_t(listed.size()), Known::Unknown);
     qsizetype removed = 0;
-    Platform::OrderedCalls<Listed>::runUntil(
+    Concurrency::OrderedCalls<Listed>::runUntil(
         listed.size(), [&](qsizetype i) { return listLevelFolder(listed.at(i), listedAsFolders); },
         [&](qsizetype i, Listed& r) {
             const QString& folder = listed.at(i);
@@ -390,7 +390,7 @@ bool HasUnsafeCharacters(const QString& name)
     for (const QChar c : name) {
         // A character the code page has no byte for counts as itself, not
         // as the "?" it would be encoded as: such names open fine here.
-        char16_t code = Platform::CodePage::fromUnicode(c);
+        char16_t code = Core::CodePage::fromUnicode(c);
         if (code == u'?')
             code = c.unicode();
         if (code < 32 || (code >= 127 && code <= 159) || code == u'?')

@@ -1,5 +1,6 @@
 #include "inputlist/adding.h"
 
+#include "concurrency/ordered_calls.h"
 #include "core/error_trap.h"
 #include "core/path_helpers.h"
 #include "inputlist/add_folder.h"
@@ -7,9 +8,8 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
-#include "platform/ordered_calls.h"
-#include "platform/settings_store.h"
 #include "platform/window_services.h"
+#include "store/settings_store.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -24,8 +24,8 @@ namespace {
 
 using Platform::WindowServices;
 
-const QString kApp = QString::fromUtf16(Platform::kSettingsApp);
-const QString kSection = QString::fromUtf16(Platform::kSettingsSection);
+const QString kApp = QString::fromUtf16(Store::kSettingsApp);
+const QString kSection = QString::fromUtf16(Store::kSettingsSection);
 constexpr int kSkippedAttributes = Platform::Fs::Attr::Hidden | Platform::Fs::Attr::Archive; // 34
 
 QString badNameNotice(const QString& path)
@@ -122,7 +122,7 @@ std::optional<std::vector<QString>> treeFiles(const QString& folder, const QStri
     std::vector<QString> found;
     // The folders are listed concurrently (on a share each listing is a
     // round trip) and their files taken in walk order.
-    Platform::OrderedCalls<FolderFiles>::runUntil(
+    Concurrency::OrderedCalls<FolderFiles>::runUntil(
         folderSet.size(), [&](qsizetype i) { return listFolderFiles(folderSet.at(i), pattern); },
         [&](qsizetype, FolderFiles& r) {
             appendFolderFiles(r, skipHidden, found);
@@ -194,28 +194,28 @@ void addAllInFolder(Model& list, WindowServices& services, QWidget* owner,
         extension = services.inputBox(
             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                            "files, doc for all doc files, etc.)"),
-            Platform::GetSetting(Platform::environment().user(), kApp, kSection,
-                                 QStringLiteral("Extension"), QStringLiteral("txt")));
+            Store::GetSetting(Platform::environment().user(), kApp, kSection,
+                              QStringLiteral("Extension"), QStringLiteral("txt")));
     });
     trap.step(Step::SaveExtension, [&] {
         if (!extension.isEmpty())
-            Platform::SaveSetting(Platform::environment().user(), kApp, kSection,
-                                  QStringLiteral("Extension"), extension);
+            Store::SaveSetting(Platform::environment().user(), kApp, kSection,
+                               QStringLiteral("Extension"), extension);
     });
     if (extension.isEmpty())
         return;
     trap.step(Step::BrowseForFolder, [&] {
         folder = AddFolder::BrowseForFolder(
             owner, QStringLiteral("Please select folder:"),
-            Platform::GetSetting(Platform::environment().user(), kApp, kSection,
-                                 QStringLiteral("LastFolder"), QString()),
+            Store::GetSetting(Platform::environment().user(), kApp, kSection,
+                              QStringLiteral("LastFolder"), QString()),
             services);
     });
     if (folder.isEmpty())
         return;
     trap.step(Step::SaveFolder, [&] {
-        Platform::SaveSetting(Platform::environment().user(), kApp, kSection,
-                              QStringLiteral("LastFolder"), folder);
+        Store::SaveSetting(Platform::environment().user(), kApp, kSection,
+                           QStringLiteral("LastFolder"), folder);
     });
     addFolderTree(folder, extension, list, services, trap, setBusy, progress);
 }

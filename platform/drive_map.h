@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/user_folders.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,11 +7,9 @@
 #include <array>
 #include <optional>
 
-// Drive letters mapped to host folders in the settings group [Drives]
-// (S=/mnt/share), in the same store as the program's other settings. Read
-// once, when the program's environment is built, and only read; each value
-// literally (to the line's end, trimmed, one pair of surrounding quotes
-// removed; ';' and '#' start a comment only at the start of a line).
+// Drive letters mapped to host folders (S=/mnt/share), as the settings group
+// [Drives] gives them (store/drive_map_reading.h reads it), with what is
+// wrong with the keys that name no usable folder.
 namespace Platform {
 
 // A key of [Drives] that names no usable folder, with its value and what is
@@ -42,9 +38,5 @@ struct DriveMap {
     // The keys of `problems`.
     QStringList problemKeys() const;
 };
-
-// The table in the settings store of these user folders; empty when there is
-// no store.
-DriveMap readDriveMap(const UserFolders& user);
 
 } // namespace Platform

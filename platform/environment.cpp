@@ -32,17 +32,6 @@ Environment::Environment(UserFolders user, std::optional<QString> currentFolder,
     }
 }
 
-Environment Environment::read(UserFolders user, std::optional<QString> currentFolder)
-{
-    DriveMap drives = readDriveMap(user);
-    return Environment(std::move(user), std::move(currentFolder), std::move(drives));
-}
-
-Environment Environment::fromProcess()
-{
-    return read(UserFolders::fromProcess(), currentFolderOfProcess());
-}
-
 std::optional<QString> Environment::currentFolderOfProcess()
 {
     QByteArray buf(4096, '\0');

@@ -19,10 +19,6 @@ class Environment {
 public:
     Environment(UserFolders user, std::optional<QString> currentFolder, DriveMap drives);
 
-    // The drive table read from the user's settings store.
-    static Environment read(UserFolders user, std::optional<QString> currentFolder);
-    // This process's: HOME, XDG_CONFIG_HOME, its current folder, [Drives].
-    static Environment fromProcess();
     // The process's current folder; nullopt when it has been removed (or
     // cannot be named).
     static std::optional<QString> currentFolderOfProcess();

@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-PRODUCT = ["app", "core", "inputlist", "platform", "shell"]
+PRODUCT = ["app", "concurrency", "core", "inputlist", "platform", "shell", "store", "undo"]
 MAX_LINES = 50
 # A bool& as a parameter of its own: right after the opening parenthesis, a
 # comma or a template's '<'; never "const bool&", never "bool&&".

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fails on an include that runs against the layer order.
 
-The layers, lowest first: platform <- core <- inputlist <- shell, with the
-window's parts beside them (platform/ui over platform, inputlist/view over
-inputlist); app may use every layer. The product never includes test support.
+The layers, lowest first: platform <- concurrency <- store <- core <- undo <-
+inputlist <- shell, with the window's parts beside them (platform/ui over
+platform, inputlist/view over inputlist); app may use every layer. The product never includes test support.
 The QtCore-only layers may include only what QtCore provides, so a widget
 header there fails even when spelled <QtWidgets/...>. Inside a folder the
 files (a header and its source counting as one) include each other without
@@ -22,13 +22,18 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 ALLOWED = {
     "platform": {"platform"},
     "platform/ui": {"platform", "platform/ui"},
-    "core": {"platform", "core"},
-    "inputlist": {"platform", "core", "inputlist"},
+    "concurrency": {"concurrency"},
+    "store": {"platform", "store"},
+    "core": {"platform", "concurrency", "core"},
+    "undo": {"platform", "concurrency", "core", "undo"},
+    "inputlist": {"platform", "concurrency", "store", "core", "inputlist"},
     "inputlist/view": {"platform", "platform/ui", "core", "inputlist", "inputlist/view"},
-    "shell": {"platform", "platform/ui", "core", "inputlist", "inputlist/view", "shell"},
-    "app": {"platform", "platform/ui", "core", "inputlist", "inputlist/view", "shell", "app"},
+    "shell": {"platform", "platform/ui", "concurrency", "store", "core", "undo", "inputlist",
+              "inputlist/view", "shell"},
+    "app": {"platform", "platform/ui", "concurrency", "store", "core", "undo", "inputlist",
+            "inputlist/view", "shell", "app"},
 }
-QTCORE_ONLY = {"platform", "core", "inputlist"}
+QTCORE_ONLY = {"platform", "concurrency", "store", "core", "undo", "inputlist"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^(Qt\w*/.*|Q\w+|q\w+\.h)$")
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 python3 scripts/check_includes.py
 
-mapfile -t sources < <(find app bench core inputlist platform shell tests \
+mapfile -t sources < <(find app bench concurrency core inputlist platform shell store tests undo \
   -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 clang-format --dry-run --Werror "${sources[@]}"
 echo "check_sources: ${#sources[@]} sources formatted"

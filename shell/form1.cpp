@@ -7,14 +7,12 @@
 #include "core/product.h"
 #include "core/progress_text.h"
 #include "core/run_plan.h"
-#include "core/undo_last_run.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
-#include "platform/run_journal.h"
 #include "platform/ui/cursor_file.h"
 #include "platform/ui/enter_presses_button.h"
 #include "platform/ui/focus_ring.h"
@@ -26,6 +24,8 @@
 #include "shell/progress_services.h"
 #include "shell/sample_files.h"
 #include "shell/window_look.h"
+#include "undo/run_journal.h"
+#include "undo/undo_last_run.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -483,7 +483,7 @@ void Form1::PushButton2_Click()
 {
     // Every folder the run makes is recorded as it goes, so that it can be
     // undone. (A click while a run goes on records nothing: that run does.)
-    Platform::RunJournal journal(Platform::environment().user());
+    Undo::RunJournal journal(Platform::environment().user());
     // A long run shows its progress and can be stopped; its boxes close that
     // window first.
     Shell::ProgressWindow progress(this, QStringLiteral("Creating Folders"), m_services,
@@ -571,12 +571,12 @@ void Form1::UndoLastRun_Click()
     Shell::ProgressWindow progress(this, QStringLiteral("Removing Folders"), m_services,
                                    m_progressTiming);
     Shell::ProgressServices services(m_services, progress);
-    const Platform::RemovalProgress hook{
-        [&](qsizetype done, qsizetype total) {
-            progress.tick([&] { return Core::undoProgressText(done, total); });
-        },
-        [&] { return progress.stopRequested(); }};
+    const Undo::RemovalProgress hook{[&](qsizetype done, qsizetype total) {
+                                         progress.tick(
+                                             [&] { return Core::undoProgressText(done, total); });
+                                     },
+                                     [&] { return progress.stopRequested(); }};
     Core::ErrorTrap trap(services, at("UndoLastRun_Click"));
-    trap.step(100, [&] { Core::undoLastRun(services, Core::UndoAsk::Ask, &hook); });
+    trap.step(100, [&] { Undo::undoLastRun(services, Undo::UndoAsk::Ask, &hook); });
     m_run.clearBusy();
 }

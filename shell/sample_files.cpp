@@ -1,12 +1,12 @@
 #include "shell/sample_files.h"
 
+#include "core/code_page.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
-#include "platform/code_page.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/settings_store.h"
 #include "platform/window_services.h"
+#include "store/settings_store.h"
 
 #include <algorithm>
 
@@ -14,20 +14,20 @@ namespace Shell {
 
 namespace {
 
-const QString kApp = QString::fromUtf16(Platform::kSettingsApp);
-const QString kSection = QString::fromUtf16(Platform::kSettingsSection);
+const QString kApp = QString::fromUtf16(Store::kSettingsApp);
+const QString kSection = QString::fromUtf16(Store::kSettingsSection);
 const QString kSnapshot = QStringLiteral("Snapshot");
 
 bool inCodePage(QChar c)
 {
-    return Platform::CodePage::toUnicode(Platform::CodePage::fromUnicode(c)) == c;
+    return Core::CodePage::toUnicode(Core::CodePage::fromUnicode(c)) == c;
 }
 
 template <typename Combine>
 QString transform(const QString& text, const QString& key, Platform::WindowServices& services,
                   Combine combine)
 {
-    const QByteArray keyCodes = Platform::CodePage::encode(key);
+    const QByteArray keyCodes = Core::CodePage::encode(key);
     QString out;
     out.reserve(text.size());
     qsizetype p = 0;
@@ -40,8 +40,8 @@ QString transform(const QString& text, const QString& key, Platform::WindowServi
             out += ch;
             continue;
         }
-        const int c = Platform::CodePage::fromUnicode(ch);
-        out += Platform::CodePage::toUnicode(uchar(combine(c, k)));
+        const int c = Core::CodePage::fromUnicode(ch);
+        out += Core::CodePage::toUnicode(uchar(combine(c, k)));
     }
     return out;
 }
@@ -83,12 +83,12 @@ void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& s
 {
     const QString scrambled =
         ScrambleText(samplePathsPlainForm(programFolder), QString::fromUtf16(kSampleKey), services);
-    Platform::SaveSetting(Platform::environment().user(), kApp, kSection, kSnapshot, scrambled);
+    Store::SaveSetting(Platform::environment().user(), kApp, kSection, kSnapshot, scrambled);
 }
 
 void runFirstRunSampleStep(const QString& programFolder, Platform::WindowServices& services)
 {
-    if (Platform::GetSetting(Platform::environment().user(), kApp, kSection, kSnapshot, QString())
+    if (Store::GetSetting(Platform::environment().user(), kApp, kSection, kSnapshot, QString())
             .isEmpty())
         RecordSamplePaths(programFolder, services);
 }
@@ -97,9 +97,8 @@ namespace {
 
 QStringList recordedSamplePaths(Platform::WindowServices& services)
 {
-    const QString stored =
-        Platform::GetSetting(Platform::environment().user(), kApp, kSection, kSnapshot,
-                             QString::fromUtf16(Platform::kFalseText));
+    const QString stored = Store::GetSetting(Platform::environment().user(), kApp, kSection,
+                                             kSnapshot, QString::fromUtf16(Store::kFalseText));
     const QString plain = UnscrambleText(stored, QString::fromUtf16(kSampleKey), services);
     return plain.isEmpty() ? QStringList() : plain.split(u'|');
 }

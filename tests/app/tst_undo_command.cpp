@@ -2,8 +2,8 @@
 #include "app/console_run.h"
 #include "app/exit_status.h"
 #include "app/undo_command.h"
-#include "platform/run_journal.h"
 #include "support/test_drive.h"
+#include "undo/run_journal.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -43,12 +43,12 @@ void TestUndoCommand::statusAndOutput()
     QFETCH(QString, out);
     TestDrive drive;
     if (fileIn != u"none") {
-        QByteArray journal = Platform::journalHeader(QDateTime::currentDateTimeUtc());
+        QByteArray journal = Undo::journalHeader(QDateTime::currentDateTimeUtc());
         for (const char* rel : {"u", "u\\a", "u\\b"}) {
             const QByteArray host = QFile::encodeName(drive.makeFolder(QString::fromLatin1(rel)));
             struct stat st {};
             QCOMPARE(::lstat(host.constData(), &st), 0);
-            journal += Platform::journalRecord({host, quint64(st.st_dev), quint64(st.st_ino)});
+            journal += Undo::journalRecord({host, quint64(st.st_dev), quint64(st.st_ino)});
         }
         if (!fileIn.isEmpty())
             drive.writeFile(fileIn + QStringLiteral("\\kept.txt"), "kept");

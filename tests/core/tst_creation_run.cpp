@@ -1,6 +1,6 @@
+#include "concurrency/ordered_calls.h"
 #include "core/creation_run.h"
 #include "core/help_message.h"
-#include "platform/ordered_calls.h"
 #include "reliability/hostile_files.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
@@ -676,14 +676,14 @@ void TestCreationRun::stopAfterFolders()
     QFETCH(int, width);
     QFETCH(int, stopAt);
     constexpr int lines = 3000;
-    const int oldWidth = Platform::callWidth();
-    const auto oldSlow = Platform::slowCall();
+    const int oldWidth = Concurrency::callWidth();
+    const auto oldSlow = Concurrency::slowCall();
     const auto restore = qScopeGuard([&] {
-        Platform::setCallWidth(oldWidth);
-        Platform::setSlowCall(oldSlow);
+        Concurrency::setCallWidth(oldWidth);
+        Concurrency::setSlowCall(oldSlow);
     });
-    Platform::setCallWidth(width);
-    Platform::setSlowCall(std::chrono::nanoseconds(0)); // the threads come in at once
+    Concurrency::setCallWidth(width);
+    Concurrency::setSlowCall(std::chrono::nanoseconds(0)); // the threads come in at once
     // Each line its own parent, so the calls do not wait for one another;
     // line 3 was there already and line 5 cannot be made.
     QByteArray content;

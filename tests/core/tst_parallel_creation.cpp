@@ -1,8 +1,8 @@
+#include "concurrency/ordered_calls.h"
 #include "core/creation_run.h"
 #include "core/plain_cause.h"
 #include "core/run_plan.h"
 #include "platform/made_folders.h"
-#include "platform/ordered_calls.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -147,17 +147,17 @@ private:
 void TstParallelCreation::initTestCase()
 {
     Platform::setApplicationTitle("Brimwell");
-    m_width = Platform::callWidth();
+    m_width = Concurrency::callWidth();
     QVERIFY2(m_width > 1, "the run issues its calls one at a time");
     // A local disk answers too fast for the threads to come in on their own.
-    m_slowCall = Platform::slowCall();
-    Platform::setSlowCall(std::chrono::nanoseconds(0));
+    m_slowCall = Concurrency::slowCall();
+    Concurrency::setSlowCall(std::chrono::nanoseconds(0));
 }
 
 void TstParallelCreation::cleanupTestCase()
 {
-    Platform::setCallWidth(m_width);
-    Platform::setSlowCall(m_slowCall);
+    Concurrency::setCallWidth(m_width);
+    Concurrency::setSlowCall(m_slowCall);
 }
 
 TwoRuns TstParallelCreation::runWith(int width, const QStringList& setup, const QByteArray& list)
@@ -203,7 +203,7 @@ Outcome TstParallelCreation::runOnce(int width, const TestDrive& drive,
         out.counts
             << QStringLiteral("%1 %2/%3").arg(c.linesRead).arg(c.foldersDone).arg(c.foldersToDo);
     };
-    Platform::setCallWidth(width);
+    Concurrency::setCallWidth(width);
     const Core::RunPlan plan = Core::planRun({QStringLiteral("C:\\lists\\list.txt")});
     MadeRecorder made;
     Platform::Fs::setMadeFolderSink(&made);
@@ -219,7 +219,7 @@ Outcome TstParallelCreation::runOnce(int width, const TestDrive& drive,
         out.end = -2;
     else
         out.end = int(result.end);
-    Platform::setCallWidth(m_width);
+    Concurrency::setCallWidth(m_width);
 
     for (const Core::RunFailure& f : result.folders)
         out.folders << f.what + " | " + f.description;
@@ -428,7 +428,7 @@ void TstParallelCreation::driveDisappearsMidRun_data()
 {
     QTest::addColumn<int>("width");
     QTest::newRow("one at a time") << 1;
-    QTest::newRow("many in flight") << Platform::callWidth();
+    QTest::newRow("many in flight") << Concurrency::callWidth();
 }
 
 // The drive's folder goes away while the run makes folders on it: the run
@@ -453,13 +453,13 @@ void TstParallelCreation::driveDisappearsMidRun()
         if (c.foldersDone == goneAt)
             QVERIFY(QDir().rename(drive.hostRoot(), moved));
     };
-    Platform::setCallWidth(width);
+    Concurrency::setCallWidth(width);
     const int threadsBefore = threadCount();
     Core::RunGuard busy;
     const Core::RunResult result =
         Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
-    Platform::setCallWidth(m_width);
+    Concurrency::setCallWidth(m_width);
     QCOMPARE_LE(threadCountSettled(threadsBefore), threadsBefore);
     QVERIFY(!busy.isBusy());
     QCOMPARE(result.end, Core::RunResult::End::Done);

@@ -8,10 +8,10 @@
 // rewritten before the run; and every path the run could create (each line
 // as cleaned, and each of its parents) is checked to map inside the scratch
 // folder before anything is created.
+#include "core/code_page.h"
 #include "core/creation_run.h"
 #include "core/help_message.h"
 #include "fuzz_support.h"
-#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/host_paths.h"
 #include "support/report_locations.h"
@@ -50,7 +50,7 @@ void guard(const QByteArray& content, const Fuzz::Scratch& scratch)
     for (QByteArray line : content.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        QString path = Platform::CodePage::decode(line);
+        QString path = Core::CodePage::decode(line);
         for (const char16_t c : {u'/', u'?', u'<', u'>', u'\'', u'"'})
             path.remove(QChar(c));
         // Spaces only: the run trims nothing else.

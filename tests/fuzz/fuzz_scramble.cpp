@@ -2,8 +2,8 @@
 // codes 1 to 255, and for texts holding characters outside the code page,
 // unscrambling the scrambled text with the same key gives the text back;
 // scrambled code-page characters keep codes 1 to 255.
+#include "core/code_page.h"
 #include "fuzz_support.h"
-#include "platform/code_page.h"
 #include "shell/sample_files.h"
 #include "support/scripted_window_services.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 bool inCodePage(QChar c)
 {
-    return Platform::CodePage::toUnicode(Platform::CodePage::fromUnicode(c)) == c;
+    return Core::CodePage::toUnicode(Core::CodePage::fromUnicode(c)) == c;
 }
 
 } // namespace
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (keyLength > 0) {
         key.clear();
         for (; at < size && key.size() < qsizetype(keyLength); ++at)
-            key += Platform::CodePage::toUnicode(data[at]);
+            key += Core::CodePage::toUnicode(data[at]);
     }
     QString text;
     for (; at < size; ++at) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (u != 0)
                 text += QChar(u);
         } else if (data[at] != 0) {
-            text += Platform::CodePage::toUnicode(data[at]);
+            text += Core::CodePage::toUnicode(data[at]);
         }
     }
 
@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!inCodePage(text[i])) {
             if (scrambled[i] != text[i])
                 Fuzz::fail("a character outside the code page was changed", text);
-        } else if (!inCodePage(scrambled[i]) ||
-                   Platform::CodePage::fromUnicode(scrambled[i]) == 0) {
+        } else if (!inCodePage(scrambled[i]) || Core::CodePage::fromUnicode(scrambled[i]) == 0) {
             Fuzz::fail("a scrambled character has no code from 1 to 255", text);
         }
     }

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include "platform/environment.h"
+#include "store/drive_map_reading.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,9 +34,9 @@ Scratch::Scratch()
         fail("cannot enter the scratch folder");
     // Started with its home at the scratch drive, in its "cwd".
     Platform::installEnvironment(std::make_shared<const Platform::Environment>(
-        Platform::Environment::read({m_drive, m_drive + QLatin1String("/.config"),
-                                     m_drive + QLatin1String("/.local/state")},
-                                    m_cwd)));
+        Store::readEnvironment({m_drive, m_drive + QLatin1String("/.config"),
+                                m_drive + QLatin1String("/.local/state")},
+                               m_cwd)));
     std::atexit([] { QDir(Scratch::instance().root()).removeRecursively(); });
 }
 

@@ -1,10 +1,10 @@
+#include "concurrency/ordered_calls.h"
 #include "core/error_trap.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "platform/environment.h"
-#include "platform/ordered_calls.h"
-#include "platform/settings_store.h"
+#include "store/settings_store.h"
 #include "support/list_entries.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
@@ -27,8 +27,8 @@ const QString kPrompt = "Enter file extension to load:\r\r(* for all files, txt 
 
 QString setting(const QString& key)
 {
-    return Platform::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", key,
-                                "<absent>");
+    return Store::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", key,
+                             "<absent>");
 }
 
 // C:\f holds a.txt, b.doc, ~report.txt, .hidden.txt and sub\c.txt; C:\names
@@ -455,21 +455,21 @@ void TstAdding::concurrentWalkMatchesOneAtATime()
         QVERIFY(::chmod(QFile::encodeName(drive.host(parts[2])).constData(),
                         mode_t(parts[1].toUInt(nullptr, 8))) == 0);
     }
-    const int width = Platform::callWidth();
-    const auto slow = Platform::slowCall();
-    Platform::setSlowCall(std::chrono::nanoseconds(0)); // threads even on a local disk
+    const int width = Concurrency::callWidth();
+    const auto slow = Concurrency::slowCall();
+    Concurrency::setSlowCall(std::chrono::nanoseconds(0)); // threads even on a local disk
     auto restore = qScopeGuard([&] {
         for (const QString& line : modes)
             ::chmod(QFile::encodeName(drive.host(line.split(u' ')[2])).constData(), 0755);
-        Platform::setCallWidth(width);
-        Platform::setSlowCall(slow);
+        Concurrency::setCallWidth(width);
+        Concurrency::setSlowCall(slow);
     });
 
     struct Outcome {
         QStringList walked, added, dropped, messages;
     };
     const auto runAll = [](int width) {
-        Platform::setCallWidth(width);
+        Concurrency::setCallWidth(width);
         Outcome o;
         ScriptedWindowServices s;
         o.walked = QStringList{"C:\\t\\"};

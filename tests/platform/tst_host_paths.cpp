@@ -2,6 +2,7 @@
 #include "platform/file_system.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
+#include "store/drive_map_reading.h"
 #include "support/test_drive.h"
 
 #include <QDir>
@@ -48,8 +49,7 @@ int childMain(const char* programPath, bool create)
 {
     const QString path = QString::fromUtf8(programPath);
     // As the program starts: the environment read from the process.
-    const auto env =
-        std::make_shared<const Platform::Environment>(Platform::Environment::fromProcess());
+    const auto env = std::make_shared<const Platform::Environment>(Store::environmentOfProcess());
     Platform::installEnvironment(env);
     const Platform::HostPath h = Platform::toHostPath(*env, path);
     int created = 0;

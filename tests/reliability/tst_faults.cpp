@@ -9,9 +9,9 @@
 #include "inputlist/input_list.h"
 #include "platform/environment.h"
 #include "platform/fs_error.h"
-#include "platform/settings_store.h"
 #include "reliability/hostile_files.h"
 #include "reliability/hostile_input.h"
+#include "store/settings_store.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -423,18 +423,16 @@ void TestFaults::settingsStoreUnusable()
     }
     const QStringList before = snapshot(m_drive->hostRoot());
 
-    QCOMPARE(
-        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
-        QStringLiteral("txt"));
+    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("txt"));
     try {
-        Platform::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
+        Store::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
         QFAIL("the write was reported as done");
     } catch (const Platform::FsError& e) {
         QCOMPARE(e.description(), description);
     }
-    QCOMPARE(
-        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
-        QStringLiteral("txt"));
+    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("txt"));
     QCOMPARE(snapshot(m_drive->hostRoot()), before);
 }
 
@@ -488,18 +486,16 @@ void TestFaults::settingsStoreCorrupted()
     QFETCH(QByteArray, content);
     m_drive->writeFile(".config/Quillfen.ini", content);
 
-    Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt");
-    Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Snapshot", "False");
-    Platform::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
-    QCOMPARE(
-        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
-        QStringLiteral("doc"));
-    Platform::SaveSetting(Platform::environment().user(), kApp, kSection, "LastFolder", "C:\\x");
-    QCOMPARE(Platform::GetSetting(Platform::environment().user(), kApp, kSection, "LastFolder", ""),
+    Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt");
+    Store::GetSetting(Platform::environment().user(), kApp, kSection, "Snapshot", "False");
+    Store::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
+    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("doc"));
+    Store::SaveSetting(Platform::environment().user(), kApp, kSection, "LastFolder", "C:\\x");
+    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "LastFolder", ""),
              QStringLiteral("C:\\x"));
-    QCOMPARE(
-        Platform::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
-        QStringLiteral("doc"));
+    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+             QStringLiteral("doc"));
 }
 
 // Ten thousand list files dropped as one folder, then the run over them all

@@ -1,6 +1,6 @@
+#include "concurrency/ordered_calls.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
-#include "platform/ordered_calls.h"
 #include "platform/window_services.h"
 #include "shell/form1.h"
 #include "shell/progress_window.h"
@@ -52,8 +52,8 @@ class TstProgressWindow : public QObject {
 private slots:
     void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
     // One call at a time, so a stop after a folder makes exactly that many.
-    void init() { Platform::setCallWidth(1); }
-    void cleanup() { Platform::setCallWidth(m_width); }
+    void init() { Concurrency::setCallWidth(1); }
+    void cleanup() { Concurrency::setCallWidth(m_width); }
     void longRunShowsItsProgress();
     void stop_data();
     void stop();
@@ -65,7 +65,7 @@ private slots:
     void undoShowsProgressAndStops();
 
 private:
-    const int m_width = Platform::callWidth();
+    const int m_width = Concurrency::callWidth();
 };
 
 void TstProgressWindow::longRunShowsItsProgress()

@@ -1,8 +1,8 @@
+#include "core/code_page.h"
 #include "inputlist/input_list.h"
-#include "platform/code_page.h"
 #include "platform/environment.h"
-#include "platform/settings_store.h"
 #include "shell/sample_files.h"
+#include "store/settings_store.h"
 #include "support/list_entries.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -20,8 +20,8 @@ const QString kQuestion =
 
 QString snapshot()
 {
-    return Platform::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
-                                "<absent>");
+    return Store::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
+                             "<absent>");
 }
 
 } // namespace
@@ -54,7 +54,7 @@ void TstSampleFiles::wrapArithmetic()
     QCOMPARE(Shell::UnscrambleText(scrambled, key, s), text);
     // The key "marigold" on "Aa": 65+109=174, 97+97=194.
     QCOMPARE(Shell::ScrambleText("Aa", "marigold", s),
-             QString() + Platform::CodePage::toUnicode(174) + Platform::CodePage::toUnicode(194));
+             QString() + Core::CodePage::toUnicode(174) + Core::CodePage::toUnicode(194));
     // Events are let through once per character.
     QCOMPARE(s.processEventsCount, 1 + 1 + 2);
 }
@@ -64,7 +64,7 @@ void TstSampleFiles::roundTrip_data()
     QTest::addColumn<QString>("text");
     QString every;
     for (int c = 1; c < 256; ++c)
-        every += Platform::CodePage::toUnicode(uchar(c));
+        every += Core::CodePage::toUnicode(uchar(c));
     QTest::newRow("longer than the key") << "C:\\Program Files\\Brimwell\\Samples\\a.txt|C:\\b.txt";
     QTest::newRow("every code 1..255") << every;
     QTest::newRow("empty") << "";
@@ -181,8 +181,8 @@ void TstSampleFiles::garbageOrMissingSnapshot()
     QFETCH(QString, value);
     TestDrive drive;
     if (present)
-        Platform::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
-                              value);
+        Store::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
+                           value);
     ScriptedWindowServices s;
     InputList::Model list;
     Shell::LoadSampleFiles(list, "C:\\Tools", s);
@@ -214,8 +214,8 @@ void TstSampleFiles::recordsAgainWhenNoRecordedPathExists()
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
     ScriptedWindowServices s;
-    Platform::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
-                          Shell::ScrambleText(recorded, "marigold", s));
+    Store::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
+                       Shell::ScrambleText(recorded, "marigold", s));
     InputList::Model list;
     Shell::LoadSampleFiles(list, "C:\\Tools", s);
     QCOMPARE(listEntries(list), expected);

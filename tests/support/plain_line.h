@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/code_page.h"
+#include "core/code_page.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,5 +16,5 @@ inline QString plainLine(const QByteArray& line)
     const QString text = utf8(line);
     if (!utf8.hasError() && !line.startsWith("\xEF\xBB\xBF"))
         return text;
-    return Platform::CodePage::decode(line);
+    return Core::CodePage::decode(line);
 }

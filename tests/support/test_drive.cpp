@@ -1,5 +1,7 @@
 #include "support/test_drive.h"
 
+#include "store/drive_map_reading.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,7 +35,7 @@ void TestDrive::restart()
 void TestDrive::restart(const Platform::UserFolders& user, std::optional<QString> currentFolder)
 {
     m_environment = std::make_shared<const Platform::Environment>(
-        Platform::Environment::read(user, std::move(currentFolder)));
+        Store::readEnvironment(user, std::move(currentFolder)));
     Platform::installEnvironment(m_environment);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "undo/run_journal.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <vector>
+
+// Taking away folders a run made, and nothing else: a folder goes only while
+// it is empty and is still the very folder that was made (same device and
+// node), reached from the root without following any link.
+namespace Undo {
+
+struct KeptFolder {
+    enum class Why {
+        NotEmpty,     // something is in it now
+        CannotRemove, // the system refused (rights, busy, read-only): `error`
+        OutOfReach,   // a link or a file is on the way, or its drive is not there
+    };
+    QByteArray hostPath;
+    Why why = Why::NotEmpty;
+    int error = 0; // errno, for CannotRemove
+};
+
+struct RemovalOutcome {
+    qsizetype removed = 0;
+    // Not there any more, or what stands at its path is not the folder made
+    // (another folder, a file, a link): nothing of the run is left there.
+    qsizetype gone = 0;
+    std::vector<KeptFolder> kept; // deepest first
+    // Not tried, because a stop was asked for first; in the order they
+    // were given.
+    std::vector<MadeFolder> left;
+    bool stopped() const { return !left.empty(); }
+};
+
+// Called after each folder; cheap calls only.
+struct RemovalProgress {
+    std::function<void(qsizetype done, qsizetype total)> update;
+    // Asked before each folder: true leaves the rest as it is.
+    std::function<bool()> stopRequested;
+};
+
+// Removes the folders deepest first, each at most once.
+RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders,
+                                 const RemovalProgress* progress = nullptr);
+
+} // namespace Undo

@@ -1,0 +1,155 @@
+#include "undo/undo_last_run.h"
+
+#include "core/grouped_number.h"
+#include "platform/environment.h"
+#include "platform/host_name.h"
+#include "platform/host_paths.h"
+#include "undo/run_journal.h"
+
+#include <QLocale>
+
+#include <cstring>
+
+namespace Undo {
+
+namespace {
+
+constexpr size_t kShownPerSection = 10;
+
+// The texts are English whatever the user's language: numbers grouped with
+// commas, months by their short names.
+const QLocale& english()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    return locale;
+}
+
+// "1 folder", "5,000 folders".
+QString folders(qsizetype n)
+{
+    return Core::groupedNumber(n) +
+           (n == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+}
+
+// The folder in the user's notation, or its host path where there is none.
+QString shownPath(const QByteArray& hostPath)
+{
+    const QString host = Platform::decodeHostName(hostPath.constData());
+    const QString path = Platform::fromHostPath(Platform::environment(), host);
+    return path.isEmpty() ? host : path;
+}
+
+QString describedLine(const Undo::KeptFolder& kept)
+{
+    const QString path = shownPath(kept.hostPath);
+    if (kept.why != Undo::KeptFolder::Why::CannotRemove)
+        return path;
+    return path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(kept.error)) + u')';
+}
+
+void appendSection(QString& text, const std::vector<Undo::KeptFolder>& kept,
+                   Undo::KeptFolder::Why why, const QString& singular, const QString& plural)
+{
+    std::vector<const Undo::KeptFolder*> these;
+    for (const Undo::KeptFolder& k : kept) {
+        if (k.why == why)
+            these.push_back(&k);
+    }
+    if (these.empty())
+        return;
+    text += QStringLiteral("\r\r") + folders(qsizetype(these.size())) + u' ' +
+            (these.size() == 1 ? singular : plural);
+    const size_t shown = std::min(these.size(), kShownPerSection);
+    for (size_t i = 0; i < shown; ++i)
+        text += u'\r' + describedLine(*these[i]);
+    if (these.size() > shown)
+        text += QStringLiteral("\r... and %1 more.")
+                    .arg(Core::groupedNumber(qsizetype(these.size() - shown)));
+}
+
+} // namespace
+
+QString nothingToUndoText()
+{
+    return QStringLiteral("Nothing to undo.");
+}
+
+QString undoQuestion(qsizetype n, const QDateTime& started)
+{
+    const QString run =
+        started.isValid()
+            ? QStringLiteral("the run of ") +
+                  english().toString(started.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"))
+            : QStringLiteral("the last run");
+    return QStringLiteral("Remove the %1 that %2 created? Folders that now hold anything are kept.")
+        .arg(n == 1 ? QStringLiteral("1 folder") : folders(n), run);
+}
+
+QString undoReport(const Undo::RemovalOutcome& outcome, qsizetype unreadable)
+{
+    using Why = Undo::KeptFolder::Why;
+    const qsizetype total = outcome.removed + outcome.gone + qsizetype(outcome.kept.size()) +
+                            qsizetype(outcome.left.size());
+    QString text = outcome.stopped()
+                       ? QStringLiteral("Stopped.\r%1 of %2 folders were removed.")
+                             .arg(Core::groupedNumber(outcome.removed), Core::groupedNumber(total))
+                       : QStringLiteral("Removed ") + folders(outcome.removed) + u'.';
+    appendSection(text, outcome.kept, Why::NotEmpty,
+                  QStringLiteral("was kept because it is not empty:"),
+                  QStringLiteral("were kept because they are not empty:"));
+    appendSection(text, outcome.kept, Why::CannotRemove, QStringLiteral("could not be removed:"),
+                  QStringLiteral("could not be removed:"));
+    appendSection(text, outcome.kept, Why::OutOfReach,
+                  QStringLiteral("was kept because a link or a file is on its way, or its drive "
+                                 "is not there:"),
+                  QStringLiteral("were kept because a link or a file is on their way, or their "
+                                 "drive is not there:"));
+    if (unreadable > 0)
+        text += QStringLiteral("\r\rThe record of %1 could not be read; %2 left as %3.")
+                    .arg(folders(unreadable),
+                         unreadable == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
+                         unreadable == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    return text;
+}
+
+UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask,
+                       const Undo::RemovalProgress* progress)
+{
+    using WS = Platform::WindowServices;
+    UndoResult result;
+    std::optional<Undo::LastRun> run = Undo::readLastRun(Platform::environment().user());
+    if (!run || (run->folders.empty() && run->unreadable == 0)) {
+        if (run)
+            Undo::forgetRun(*run);
+        services.messageBox(nothingToUndoText());
+        return result;
+    }
+    result.unreadable = run->unreadable;
+    if (ask == UndoAsk::Ask && !run->folders.empty() &&
+        services.messageBox(undoQuestion(qsizetype(run->folders.size()), run->started),
+                            WS::Buttons::YesNo) != WS::Answer::Yes) {
+        result.end = UndoResult::End::Declined;
+        return result;
+    }
+    result.removal = Undo::removeMadeFolders(std::move(run->folders), progress);
+    QString text = undoReport(result.removal, result.unreadable);
+    QString problem;
+    if (result.removal.stopped()) {
+        result.end = UndoResult::End::Stopped;
+        if (Undo::keepOnly(*run, result.removal.left, &problem))
+            text += QStringLiteral("\r\rThe other %1 are left for the next undo.")
+                        .arg(folders(qsizetype(result.removal.left.size())));
+        else
+            text += QStringLiteral("\r\rThe record of the run could not be updated: ") + problem;
+    } else {
+        result.end = UndoResult::End::Done;
+        if (!Undo::forgetRun(*run, &problem))
+            text += QStringLiteral("\r\rThe record of the run could not be removed: ") + problem;
+    }
+    // A stop is the user's choice, not a failure.
+    const bool failed = !result.removal.kept.empty() || result.unreadable > 0;
+    services.messageBox(text, WS::Buttons::Ok, failed ? WS::Icon::Warning : WS::Icon::None);
+    return result;
+}
+
+} // namespace Undo

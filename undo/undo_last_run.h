@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/window_services.h"
+#include "undo/folder_removal.h"
+
+#include <QDateTime>
+#include <QString>
+
+// "Undo Last Run…" and --undo: removes the folders the last run made, as its
+// journal names them, and says what it did.
+namespace Undo {
+
+enum class UndoAsk { Ask, DontAsk };
+
+struct UndoResult {
+    enum class End {
+        NothingToUndo, // no run recorded since the last undo
+        Declined,      // the question was answered No
+        Done,          // the removal ran and its report was shown
+        Stopped,       // the removal was stopped; what is left stays recorded
+    };
+    End end = End::NothingToUndo;
+    Undo::RemovalOutcome removal;
+    qsizetype unreadable = 0; // records of the journal that could not be read
+    // Every folder the run made is removed or was gone already.
+    bool nothingLeft() const
+    {
+        return removal.kept.empty() && !removal.stopped() && unreadable == 0;
+    }
+};
+
+// Asks first (with `ask`), removes the last run's folders deepest first,
+// shows the report and forgets the run. Boxes go through `services`. A stop
+// asked for through `progress` keeps the record of the folders not tried, for
+// the next undo.
+UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask,
+                       const Undo::RemovalProgress* progress = nullptr);
+
+// The texts, for the window, the command line and the tests. `started` may
+// be invalid (the journal's first line was damaged).
+QString undoQuestion(qsizetype folders, const QDateTime& started);
+QString undoReport(const Undo::RemovalOutcome& outcome, qsizetype unreadable);
+QString nothingToUndoText();
+
+} // namespace Undo
