@@ -11,8 +11,7 @@
 #include "core/creation_run.h"
 #include "core/drive_map_report.h"
 #include "platform/environment.h"
-#include "platform/host_paths.h"
-#include "undo/run_journal.h"
+#include "undo/recorded_run.h"
 
 #include <QIODevice>
 
@@ -45,19 +44,18 @@ void writeResult(App::ConsoleWindowServices& services, const Core::RunResult& re
 
 } // namespace
 
-int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QStringList& hostFiles,
-                     QIODevice& out, QIODevice& err, bool showProgress)
+int runCreateCommand(const Core::RunContext& context, const QStringList& hostFiles, QIODevice& out,
+                     QIODevice& err, bool showProgress)
 {
-    // Before the run starts any thread.
-    Platform::installEnvironment(env);
+    const Platform::Environment& env = context.environment;
     StandardInputCopy standardInput;
-    const ListArguments lists = listArguments(*env, hostFiles, standardInput);
+    const ListArguments lists = listArguments(env, hostFiles, standardInput);
 
     App::ConsoleWindowServices services(err);
     ProgressLine progress(err, showProgress);
     services.setBeforeOutput([&] { progress.clear(); });
     // Said before the run: a mapping the lists never use does not fail it.
-    const QString driveMap = Core::driveMapReport(env->drives());
+    const QString driveMap = Core::driveMapReport(env.drives());
     if (!driveMap.isEmpty())
         services.writeDiagnostic(driveMap);
     Core::RunProgress hook;
@@ -69,15 +67,14 @@ int runCreateCommand(std::shared_ptr<const Platform::Environment> env, const QSt
 
     Core::RunGuard guard;
     // Every folder the run makes is recorded as it goes, for --undo.
-    Undo::RunJournal journal(env->user());
-    const Core::RunResult result =
-        Core::runCreation(lists.entries, services, guard, QString::fromUtf16(kCreateLocation),
-                          QString::fromUtf16(kHelpLocation), &hook);
+    const Undo::RecordedRun run = Undo::runRecorded(context, lists.entries, services, guard,
+                                                    QString::fromUtf16(kCreateLocation),
+                                                    QString::fromUtf16(kHelpLocation), &hook);
+    const Core::RunResult& result = run.result;
     progress.clear();
-    journal.flush();
-    if (!journal.problem().isEmpty())
+    if (run.recordProblem)
         err.write(QStringLiteral("brimwell: the run cannot be undone: %1\n")
-                      .arg(journal.problem())
+                      .arg(run.recordProblem->text())
                       .toUtf8());
     err.write(failureLines(result, lists.names).toUtf8());
     writeResult(services, result, lists.names, out);

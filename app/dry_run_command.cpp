@@ -47,17 +47,16 @@ void writeRows(const Core::RunPlan& plan, const ListFileNames& names, QIODevice&
 
 } // namespace
 
-int runDryRunCommand(std::shared_ptr<const Platform::Environment> env, const QStringList& hostFiles,
-                     QIODevice& out, QIODevice& err)
+int runDryRunCommand(const Core::RunContext& context, const QStringList& hostFiles, QIODevice& out,
+                     QIODevice& err)
 {
-    Platform::installEnvironment(env);
     StandardInputCopy standardInput;
-    const ListArguments lists = listArguments(*env, hostFiles, standardInput);
-    const QString driveMap = Core::driveMapReport(env->drives());
+    const ListArguments lists = listArguments(context.environment, hostFiles, standardInput);
+    const QString driveMap = Core::driveMapReport(context.environment.drives());
     if (!driveMap.isEmpty())
         err.write((App::boxTextForTerminal(driveMap) + u'\n').toUtf8());
 
-    const Core::RunPlan plan = Core::planRun(lists.entries);
+    const Core::RunPlan plan = Core::planRun(context, lists.entries);
     Core::RunResult unread;
     unread.listFiles = plan.listFiles;
     err.write(failureLines(unread, lists.names).toUtf8());

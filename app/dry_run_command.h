@@ -2,11 +2,9 @@
 
 #include <QStringList>
 
-#include <memory>
-
 class QIODevice;
-namespace Platform {
-class Environment;
+namespace Core {
+struct RunContext;
 }
 
 namespace App {
@@ -17,7 +15,7 @@ namespace App {
 // list files it could not read and a first-line test that fails. Returns the
 // exit status: 0 nothing cannot, 1 something cannot or a list file could not
 // be read, 2 a list file fails the first-line test.
-int runDryRunCommand(std::shared_ptr<const Platform::Environment> env, const QStringList& hostFiles,
-                     QIODevice& out, QIODevice& err);
+int runDryRunCommand(const Core::RunContext& context, const QStringList& hostFiles, QIODevice& out,
+                     QIODevice& err);
 
 } // namespace App

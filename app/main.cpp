@@ -6,7 +6,9 @@
 #include "app/standard_stream.h"
 #include "app/version.h"
 #include "app/window_files.h"
+#include "core/run_context.h"
 #include "platform/environment.h"
+#include "platform/folder_maker.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
 #include "store/drive_map_reading.h"
@@ -45,18 +47,18 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     App::setApplicationIdentity();
-    // Home, current folder and drive table, read once before any thread of
-    // the program starts; every path of this run translates with them.
+    // Home, current folder and drive table, read once at start; every path
+    // the window translates, it translates with them.
     const auto env = std::make_shared<const Platform::Environment>(Store::environmentOfProcess());
-    Platform::installEnvironment(env);
     QGuiApplication::setDesktopFileName(QStringLiteral(BRIMWELL_APP_ID));
-    Platform::QtWindowServices services;
+    Platform::QtWindowServices services(env);
     // Closing the window ends the process at once, even from inside a
     // nested event loop; nothing is left to save.
-    Form1 window(services, {}, [] { std::_Exit(0); });
+    Form1 window(env, services, {}, [] { std::_Exit(0); });
     window.Form_Load();
     window.show();
-    App::addAsDropped(App::listFilesToAdd(*env, commandLine.files, err), *window.inputList(),
-                      services);
+    Platform::HostFolderMaker folders;
+    App::addAsDropped({*env, folders}, App::listFilesToAdd(*env, commandLine.files, err),
+                      *window.inputList(), services);
     return app.exec();
 }

@@ -14,10 +14,9 @@
 
 namespace App {
 
-int runUndoCommand(std::shared_ptr<const Platform::Environment> env, QIODevice& out, QIODevice& err,
+int runUndoCommand(const Core::RunContext& context, QIODevice& out, QIODevice& err,
                    bool showProgress)
 {
-    Platform::installEnvironment(std::move(env));
     App::ConsoleWindowServices services(err);
     ProgressLine progress(err, showProgress);
     services.setBeforeOutput([&] { progress.clear(); });
@@ -27,7 +26,8 @@ int runUndoCommand(std::shared_ptr<const Platform::Environment> env, QIODevice& 
     const Undo::RemovalProgress hook{
         [&](qsizetype done, qsizetype total) { progress.updateRemoval(done, total); },
         [&] { return interrupt.requested(); }};
-    const Undo::UndoResult result = Undo::undoLastRun(services, Undo::UndoAsk::DontAsk, &hook);
+    const Undo::UndoResult result =
+        Undo::undoLastRun(context, services, Undo::UndoAsk::DontAsk, &hook);
     progress.clear();
     // The last box says what was done: the result, the one thing on `out`.
     if (const std::optional<QString> said = services.takeLastNotice())

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <memory>
-
 class QIODevice;
-namespace Platform {
-class Environment;
+namespace Core {
+struct RunContext;
 }
 
 namespace App {
 
 // brimwell --undo: the window's "Undo Last Run…" without its question, in
-// `env` (installed as the process's): what it did on `out`, error reports on
+// the context's environment: what it did on `out`, error reports on
 // `err`, with a line of progress there when `showProgress`. Returns the exit
 // status: 0 when nothing of the last run is left (or there was nothing to
 // undo), 1 when some of its folders were kept, 130 when Ctrl+C stopped it
 // (what is left stays recorded for the next undo).
-int runUndoCommand(std::shared_ptr<const Platform::Environment> env, QIODevice& out, QIODevice& err,
+int runUndoCommand(const Core::RunContext& context, QIODevice& out, QIODevice& err,
                    bool showProgress = false);
 
 } // namespace App

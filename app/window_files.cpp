@@ -3,8 +3,8 @@
 #include "app/arguments.h"
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
-#include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -22,7 +22,7 @@ QStringList listFilesToAdd(const Platform::Environment& env, const QStringList& 
         QString why;
         if (path.isEmpty())
             why = QStringLiteral("its name cannot be used");
-        else if (!Platform::Fs::isRegularFile(path))
+        else if (!Platform::Fs::isRegularFile(env, path))
             why = QStringLiteral("not a file");
         if (why.isEmpty())
             paths << path;
@@ -34,12 +34,12 @@ QStringList listFilesToAdd(const Platform::Environment& env, const QStringList& 
     return paths;
 }
 
-void addAsDropped(const QStringList& paths, InputList::Model& list,
+void addAsDropped(const Core::RunContext& context, const QStringList& paths, InputList::Model& list,
                   Platform::WindowServices& services)
 {
     if (paths.isEmpty())
         return;
-    InputList::addDropped(paths, list, services);
+    InputList::addDropped(context, paths, list, services);
 }
 
 } // namespace App

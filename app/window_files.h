@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+namespace Core {
+struct RunContext;
+}
 namespace InputList {
 class Model;
 }
@@ -21,7 +24,7 @@ QStringList listFilesToAdd(const Platform::Environment& env, const QStringList& 
                            QIODevice& err);
 
 // Appends them as a drop of those files onto the list would.
-void addAsDropped(const QStringList& paths, InputList::Model& list,
+void addAsDropped(const Core::RunContext& context, const QStringList& paths, InputList::Model& list,
                   Platform::WindowServices& services);
 
 } // namespace App

@@ -16,6 +16,7 @@
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/environment.h"
+#include "platform/folder_maker.h"
 #include "platform/host_paths.h"
 #include "platform/ui/qt_window_services.h"
 #include "shell/form1.h"
@@ -26,7 +27,7 @@
 #include "store/drive_map_reading.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
-#include "undo/run_journal.h"
+#include "undo/recorded_run.h"
 #include "undo/undo_last_run.h"
 
 #include <QApplication>
@@ -126,6 +127,33 @@ private:
     std::thread m_sampler;
 };
 
+// ---- what the timed code works with -------------------------------------
+
+// The environment read once at start, as the program reads it.
+const std::shared_ptr<const Platform::Environment>& processEnvironment()
+{
+    static const auto env =
+        std::make_shared<const Platform::Environment>(Store::environmentOfProcess());
+    return env;
+}
+
+const Platform::Environment& environment()
+{
+    return *processEnvironment();
+}
+
+// What a run works with: the host's own folder creation, and the calls
+// spread as the program spreads them, or BRIMWELL_CALL_WIDTH wide (to
+// compare widths on the same data).
+Core::RunContext runContext()
+{
+    static Platform::HostFolderMaker folders;
+    Concurrency::CallPolicy calls;
+    if (qEnvironmentVariableIsSet("BRIMWELL_CALL_WIDTH"))
+        calls.width = std::max(1, qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));
+    return {environment(), folders, calls};
+}
+
 // ---- data sets ----------------------------------------------------------
 
 // The folder below C:\ of line i of list file f, n counting the lines of
@@ -138,7 +166,7 @@ int genLists(const QString& listFolder, const QString& hostListFile, int files, 
              const FolderOfLine& folderOf)
 {
     QDir().mkpath(listFolder);
-    const QString home = Platform::homeFolder(Platform::environment());
+    const QString home = Platform::homeFolder(environment());
     QByteArray host;
     for (int f = 0; f < files; ++f) {
         QByteArray text;
@@ -281,7 +309,8 @@ void runWithProgress(const std::vector<QString>& entries,
         progress.tick([&] { return Core::runProgressText(c); });
     };
     hook.stopRequested = [&] { return progress.stopRequested(); };
-    Core::runCreation(entries, boxes, guard, ReportAt::kCreation, ReportAt::kHelp, &hook);
+    Core::runCreation(runContext(), entries, boxes, guard, ReportAt::kCreation, ReportAt::kHelp,
+                      &hook);
 }
 
 // The list files of a folder as the run's entries, in name order.
@@ -291,8 +320,7 @@ std::vector<QString> listFilesIn(const QString& listFolder)
     const QStringList names =
         QDir(listFolder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString& name : names)
-        entries.push_back(
-            Platform::fromHostPath(Platform::environment(), listFolder + u'/' + name));
+        entries.push_back(Platform::fromHostPath(environment(), listFolder + u'/' + name));
     if (entries.empty())
         fail(QStringLiteral("no list files in %1").arg(listFolder));
     return entries;
@@ -318,16 +346,16 @@ int timeCreate(const QString& listFolder, RunExtras extras)
         QCoreApplication::processEvents();
     }
     const auto start = Clock::now();
-    {
-        std::optional<Undo::RunJournal> journal;
-        if (extras == RunExtras::Journal)
-            journal.emplace(Platform::environment().user());
-        if (extras == RunExtras::Progress)
-            runWithProgress(entries, services, guard);
-        else
-            Core::runCreation(entries, services, guard, ReportAt::kCreation, ReportAt::kHelp);
-        if (journal && !journal->problem().isEmpty())
-            fail(QStringLiteral("the journal failed: %1").arg(journal->problem()));
+    if (extras == RunExtras::Journal) {
+        const Undo::RecordedRun run = Undo::runRecorded(runContext(), entries, services, guard,
+                                                        ReportAt::kCreation, ReportAt::kHelp);
+        if (run.recordProblem)
+            fail(QStringLiteral("the journal failed: %1").arg(run.recordProblem->text()));
+    } else if (extras == RunExtras::Progress) {
+        runWithProgress(entries, services, guard);
+    } else {
+        Core::runCreation(runContext(), entries, services, guard, ReportAt::kCreation,
+                          ReportAt::kHelp);
     }
     const double seconds = secondsSince(start);
     if (services.messageTexts() != QStringList{QStringLiteral("Done.")})
@@ -343,7 +371,7 @@ int timePlan(const QString& listFolder)
 {
     const std::vector<QString> entries = listFilesIn(listFolder);
     const auto start = Clock::now();
-    PlanWindow window(Core::planRun(entries));
+    PlanWindow window(Core::planRun(runContext(), entries));
     window.show();
     if (!window.windowHandle())
         fail(QStringLiteral("the plan window has no window"));
@@ -367,7 +395,7 @@ int holdMemory(const QString& listFolder)
     const QFileInfoList files =
         QDir(listFolder).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
-        entries.push_back(Platform::fromHostPath(Platform::environment(), file.filePath()));
+        entries.push_back(Platform::fromHostPath(environment(), file.filePath()));
         listBytes += file.size();
     }
     if (entries.empty())
@@ -379,8 +407,8 @@ int holdMemory(const QString& listFolder)
     Core::RunProgress progress;
     progress.update = [&](const Core::RunCounts& c) { linesRead = c.linesRead; };
     const auto start = Clock::now();
-    const Core::RunResult result = Core::runCreation(entries, services, guard, ReportAt::kCreation,
-                                                     ReportAt::kHelp, &progress);
+    const Core::RunResult result = Core::runCreation(
+        runContext(), entries, services, guard, ReportAt::kCreation, ReportAt::kHelp, &progress);
     const double seconds = secondsSince(start);
     const QStringList texts = services.messageTexts();
     if (result.end != Core::RunResult::End::Stopped ||
@@ -400,7 +428,8 @@ int timeUndo()
 {
     Platform::ScriptedWindowServices services;
     const auto start = Clock::now();
-    const Undo::UndoResult result = Undo::undoLastRun(services, Undo::UndoAsk::DontAsk);
+    const Undo::UndoResult result =
+        Undo::undoLastRun(runContext(), services, Undo::UndoAsk::DontAsk);
     const double seconds = secondsSince(start);
     if (result.end != Undo::UndoResult::End::Done || !result.nothingLeft())
         fail(QStringLiteral("the undo showed: %1").arg(services.messageTexts().join(u'|')));
@@ -412,9 +441,9 @@ int timeUndo()
 // characters that bench/bare_read prints too.
 int timeRead(const QString& hostPath)
 {
-    const QString path = Platform::fromHostPath(Platform::environment(), hostPath);
+    const QString path = Platform::fromHostPath(environment(), hostPath);
     const auto start = Clock::now();
-    const RFTSFSO::ListFileLines file = RFTSFSO::ReadLines(path);
+    const RFTSFSO::ListFileLines file = RFTSFSO::ReadLines(environment(), path);
     const double seconds = secondsSince(start);
     // FNV-1a over every line's characters, each line closed by a value no
     // character has.
@@ -435,13 +464,13 @@ int timeRead(const QString& hostPath)
 int timeAddAll(const QString& hostFolder, const QString& extension, bool printPaths)
 {
     Platform::ScriptedWindowServices services;
-    Platform::QtWindowServices windowServices;
+    Platform::QtWindowServices windowServices(processEnvironment());
     services.onProcessEvents = [&] { windowServices.processEvents(); };
     InputList::Model list;
     Core::ErrorTrap trap(services, ReportAt::kAddAll);
-    const QString folder = Platform::fromHostPath(Platform::environment(), hostFolder);
+    const QString folder = Platform::fromHostPath(environment(), hostFolder);
     const auto start = Clock::now();
-    InputList::addFolderTree(folder, extension, list, services, trap, [](bool) {});
+    InputList::addFolderTree(runContext(), folder, extension, list, services, trap, [](bool) {});
     const double seconds = secondsSince(start);
     if (!services.messageTexts().isEmpty())
         fail(QStringLiteral("the adding showed: %1").arg(services.messageTexts().join(u'|')));
@@ -460,7 +489,7 @@ int timeListView(int count)
 {
     Platform::ScriptedWindowServices services;
     InputList::Model list;
-    ListView1 view(&list, services);
+    ListView1 view(runContext(), &list, services);
     view.resize(520, 200);
     view.setColumnWidth(0, 467);
     view.show();
@@ -497,24 +526,17 @@ int timeListView(int count)
     return 0;
 }
 
-void installProcessEnvironment()
-{
-    Platform::installEnvironment(
-        std::make_shared<const Platform::Environment>(Store::environmentOfProcess()));
-}
-
 // From the moment the script started the process (its wall-clock time, in
 // seconds) until the main window has been loaded, shown and painted.
 int timeStartup(int argc, char** argv)
 {
     const double launched = std::strtod(argv[2], nullptr);
     QApplication app(argc, argv);
-    installProcessEnvironment();
     Platform::ScriptedWindowServices services;
-    Platform::QtWindowServices windowServices;
+    Platform::QtWindowServices windowServices(processEnvironment());
     services.onProcessEvents = [&] { windowServices.processEvents(); };
     // Never the home page visit: that would start a browser.
-    Form1 window(services, [] { return 1; });
+    Form1 window(processEnvironment(), services, [] { return 1; });
     if (argc > 3)
         window.setProgramFolder(QString::fromLocal8Bit(argv[3]));
     window.Form_Load();
@@ -595,11 +617,7 @@ int main(int argc, char** argv)
         return timeStartup(argc, argv);
 
     QApplication app(argc, argv);
-    installProcessEnvironment();
     const ThreadPeak threadPeak;
-    // How many calls are in flight, to compare widths on the same data.
-    if (qEnvironmentVariableIsSet("BRIMWELL_CALL_WIDTH"))
-        Concurrency::setCallWidth(qEnvironmentVariableIntValue("BRIMWELL_CALL_WIDTH"));
     const QStringList args = QCoreApplication::arguments().mid(2);
     // Ten list files of 10,000 lines below C:\\mk unless told otherwise.
     if (command == "gen-create" && args.size() == 2)

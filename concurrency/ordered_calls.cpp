@@ -12,87 +12,54 @@
 
 namespace Concurrency {
 
-namespace {
-// Chosen from measurements on a share that answers every call after 1 ms:
-// creating 5,000 folders took 23 s with 8 calls in flight, 13 s with 16, 7.2 s
-// with 32 and 5.1 s with 64. The kernel serialises creations inside one
-// folder, so more in flight pay only where the folders differ.
-std::atomic<int> g_width{64};
-// A local listing or creation answers in some microseconds; a share's round
-// trip takes a millisecond or so.
-std::atomic<std::chrono::nanoseconds::rep> g_slowCall{std::chrono::nanoseconds(200000).count()};
-std::atomic<CallClock> g_clock{nullptr};
-std::atomic<int> g_threadStartsLeft{-1};
-} // namespace
-
-int callWidth()
-{
-    return g_width.load(std::memory_order_relaxed);
-}
-
-void setCallWidth(int width)
-{
-    g_width.store(std::max(1, width), std::memory_order_relaxed);
-}
-
-std::chrono::nanoseconds slowCall()
-{
-    return std::chrono::nanoseconds(g_slowCall.load(std::memory_order_relaxed));
-}
-
-void setSlowCall(std::chrono::nanoseconds duration)
-{
-    g_slowCall.store(duration.count(), std::memory_order_relaxed);
-}
-
-void setCallClock(CallClock clock)
-{
-    g_clock.store(clock, std::memory_order_relaxed);
-}
-
-void setThreadStartsLeft(int count)
-{
-    g_threadStartsLeft.store(std::max(-1, count), std::memory_order_relaxed);
-}
-
 namespace OrderedCallsCore {
 
 namespace {
 
-// Slow calls in a row that bring the threads in.
-constexpr int kSlowInARow = 3;
-// Fast calls in a row after which the threads go away again.
-constexpr int kFastInARow = 64;
-
-std::chrono::nanoseconds now()
-{
-    if (const CallClock clock = g_clock.load(std::memory_order_relaxed))
-        return clock();
-    return std::chrono::steady_clock::now().time_since_epoch();
-}
-
-template <typename F> std::thread startThread(F&& f)
-{
-    int left = g_threadStartsLeft.load(std::memory_order_relaxed);
-    while (left >= 0) {
-        if (left == 0)
-            throw std::system_error(
-                std::make_error_code(std::errc::resource_unavailable_try_again));
-        if (g_threadStartsLeft.compare_exchange_weak(left, left - 1))
-            break;
-    }
-    return std::thread(std::forward<F>(f));
-}
-
-// The threads of one stretch of a run, from the first job they take to the
-// last result delivered (or the one before which they were sent away).
-class Stretch {
+// What one run of the engine works with: its policy, and how many more
+// threads it may start where the policy limits them.
+class Engine {
 public:
-    Stretch(Jobs& jobs, qsizetype first, qsizetype count, int threads,
-            std::chrono::nanoseconds slow);
-    ~Stretch() { stopAndJoin(); }
-    Stretch(const Stretch&) = delete;
-    Stretch& operator=(const Stretch&) = delete;
+    explicit Engine(const CallPolicy& policy)
+        : policy(policy), m_startsLeft(std::max(-1, policy.threadStarts))
+    {
+    }
+
+    std::chrono::nanoseconds now() const
+    {
+        if (policy.clock)
+            return policy.clock();
+        return std::chrono::steady_clock::now().time_since_epoch();
+    }
+
+    template <typename F> std::thread startThread(F&& f)
+    {
+        int left = m_startsLeft.load(std::memory_order_relaxed);
+        while (left >= 0) {
+            if (left == 0)
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            if (m_startsLeft.compare_exchange_weak(left, left - 1))
+                break;
+        }
+        return std::thread(std::forward<F>(f));
+    }
+
+    const CallPolicy policy;
+
+private:
+    std::atomic<int> m_startsLeft;
+};
+
+// The threads of one stretch of a run (the calls between their turning
+// slow and their turning fast again), from the first job they take to the
+// last result delivered (or the one before which they were sent away).
+class ThreadedStretch {
+public:
+    ThreadedStretch(Engine& engine, Jobs& jobs, qsizetype first, qsizetype count, int threads);
+    ~ThreadedStretch() { stopAndJoin(); }
+    ThreadedStretch(const ThreadedStretch&) = delete;
+    ThreadedStretch& operator=(const ThreadedStretch&) = delete;
 
     int threads() const { return int(m_threads.size()); }
     // Delivers every result in order and returns the end of the run, or,
@@ -128,11 +95,11 @@ private:
         return size_t(m_jobs.lane(i) % std::uint64_t(m_threads.size()));
     }
 
+    Engine& m_engine;
     Jobs& m_jobs;
     const bool m_lanes;
     const qsizetype m_first;
     const qsizetype m_count;
-    const std::chrono::nanoseconds m_slow;
     qsizetype m_window = 1;
     std::vector<Slot> m_slots;
     // With lanes: each thread's jobs that may start, in index order. A thread
@@ -150,15 +117,15 @@ private:
     bool m_stopped = false;
 };
 
-Stretch::Stretch(Jobs& jobs, qsizetype first, qsizetype count, int threads,
-                 std::chrono::nanoseconds slow)
-    : m_jobs(jobs), m_lanes(jobs.hasLanes()), m_first(first), m_count(count), m_slow(slow),
+ThreadedStretch::ThreadedStretch(Engine& engine, Jobs& jobs, qsizetype first, qsizetype count,
+                                 int threads)
+    : m_engine(engine), m_jobs(jobs), m_lanes(jobs.hasLanes()), m_first(first), m_count(count),
       m_next(first), m_admitted(first)
 {
     m_threads.reserve(size_t(threads));
     try {
         for (int t = 0; t < threads; ++t)
-            m_threads.push_back(startThread([this, t] { work(t); }));
+            m_threads.push_back(m_engine.startThread([this, t] { work(t); }));
     } catch (const std::system_error&) {
         // A process or user limit: the run goes on with the threads it has.
     } catch (...) {
@@ -187,7 +154,7 @@ Stretch::Stretch(Jobs& jobs, qsizetype first, qsizetype count, int threads,
     m_canStart.notify_all();
 }
 
-void Stretch::stopAndJoin()
+void ThreadedStretch::stopAndJoin()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -200,21 +167,21 @@ void Stretch::stopAndJoin()
     }
 }
 
-bool Stretch::hasJob(int t) const
+bool ThreadedStretch::hasJob(int t) const
 {
     if (m_lanes)
         return !m_queues[size_t(t)].empty();
     return m_next < m_admitted;
 }
 
-bool Stretch::noneLeft(int t) const
+bool ThreadedStretch::noneLeft(int t) const
 {
     if (m_lanes)
         return m_admitted == m_count && m_queues[size_t(t)].empty();
     return m_next == m_count;
 }
 
-void Stretch::work(int t)
+void ThreadedStretch::work(int t)
 {
     for (;;) {
         qsizetype i;
@@ -237,13 +204,13 @@ void Stretch::work(int t)
         }
         const size_t slot = size_t(i % m_window);
         std::exception_ptr error;
-        const auto start = now();
+        const auto start = m_engine.now();
         try {
             m_jobs.call(i, slot);
         } catch (...) {
             error = std::current_exception();
         }
-        const bool fast = now() - start < m_slow;
+        const bool fast = m_engine.now() - start < m_engine.policy.slowCall;
         bool wake = false;
         {
             std::lock_guard lock(m_mutex);
@@ -256,7 +223,7 @@ void Stretch::work(int t)
 }
 
 // Waits for job i's result and takes it from its slot.
-Stretch::Slot Stretch::takeResult(qsizetype i)
+ThreadedStretch::Slot ThreadedStretch::takeResult(qsizetype i)
 {
     std::unique_lock lock(m_mutex);
     Slot& waiting = m_slots[size_t(i % m_window)];
@@ -271,7 +238,7 @@ Stretch::Slot Stretch::takeResult(qsizetype i)
 // Lets the job one window past i start, once i's result is delivered; stops
 // taking new jobs once the calls have turned fast. True when the threads
 // waiting for a job are to be woken.
-bool Stretch::admitNext(qsizetype i, Progress& progress)
+bool ThreadedStretch::admitNext(qsizetype i, Progress& progress)
 {
     // Threads waiting for a job are woken in batches, or at once when the
     // next result is not in: waking them for every single free place costs
@@ -286,7 +253,7 @@ bool Stretch::admitNext(qsizetype i, Progress& progress)
     if (queued)
         m_queues[owner].push_back(admitted);
     // Without lanes the jobs taken are the ones before m_next.
-    if (progress.fastInARow >= kFastInARow && !m_lanes && !m_stopped) {
+    if (progress.fastInARow >= m_engine.policy.fastInARow && !m_lanes && !m_stopped) {
         m_stopped = true;
         progress.end = m_next;
         return true;
@@ -297,7 +264,7 @@ bool Stretch::admitNext(qsizetype i, Progress& progress)
            !m_slots[size_t((i + 1) % m_window)].ready;
 }
 
-qsizetype Stretch::deliverAll()
+qsizetype ThreadedStretch::deliverAll()
 {
     Progress progress{m_count, m_first};
     for (qsizetype i = m_first; i < progress.end; ++i) {
@@ -316,7 +283,7 @@ qsizetype Stretch::deliverAll()
     return progress.end;
 }
 
-qsizetype Stretch::deliverStarted(qsizetype i)
+qsizetype ThreadedStretch::deliverStarted(qsizetype i)
 {
     stopAndJoin();
     // Jobs start at most a window past the last one delivered, so each one
@@ -336,7 +303,7 @@ qsizetype Stretch::deliverStarted(qsizetype i)
 
 } // namespace
 
-void run(qsizetype count, Jobs& jobs, int width)
+void run(qsizetype count, Jobs& jobs, const CallPolicy& policy)
 {
     // Calls that answer at once (a local disk) gain nothing from threads but
     // contention; calls that wait for a round trip (a share) gain the most.
@@ -345,7 +312,8 @@ void run(qsizetype count, Jobs& jobs, int width)
     if (count <= 0)
         return;
     jobs.reserve(1);
-    const auto slow = slowCall();
+    Engine engine(policy);
+    const int width = std::max(1, policy.width);
     bool threadsRefused = false;
     qsizetype i = 0;
     while (i < count) {
@@ -358,13 +326,13 @@ void run(qsizetype count, Jobs& jobs, int width)
         // slow call at most.
         std::chrono::nanoseconds start{};
         bool startAnew = true;
-        for (; i < count && (!timed || slowInARow < kSlowInARow); ++i) {
+        for (; i < count && (!timed || slowInARow < policy.slowInARow); ++i) {
             if (timed) {
                 if (startAnew)
-                    start = now();
+                    start = engine.now();
                 jobs.call(i, 0);
-                const auto end = now();
-                startAnew = end - start >= slow;
+                const auto end = engine.now();
+                startAnew = end - start >= policy.slowCall;
                 slowInARow = startAnew ? slowInARow + 1 : 0;
                 start = end;
             } else {
@@ -375,7 +343,8 @@ void run(qsizetype count, Jobs& jobs, int width)
                 return;
         }
         if (i < count && !threadsRefused) {
-            Stretch stretch(jobs, i, count, int(std::min<qsizetype>(width, count - i)), slow);
+            ThreadedStretch stretch(engine, jobs, i, count,
+                                    int(std::min<qsizetype>(width, count - i)));
             // No thread to be had: the calls go on one at a time.
             if (stretch.threads() == 0)
                 threadsRefused = true;

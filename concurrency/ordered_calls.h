@@ -13,22 +13,32 @@
 // every call is a round trip; in flight together, they cost about one.
 namespace Concurrency {
 
-// How many calls are in flight at most (1: one at a time, on the calling
-// thread). Set once at start-up or by a test, before any run.
-int callWidth();
-void setCallWidth(int width);
-// How long a call takes that counts as slow: a round trip, not a local
-// answer. Zero makes every call slow (tests use it to bring the threads in).
-std::chrono::nanoseconds slowCall();
-void setSlowCall(std::chrono::nanoseconds duration);
+// How one run spreads its calls over threads. Whoever starts the run chooses
+// it; a test gives its own.
+struct CallPolicy {
+    // A test's clock; nullptr: the steady clock. Read on every thread of a run.
+    using Clock = std::chrono::nanoseconds (*)();
 
-// The clock the calls are timed with: the steady clock, or a test's own
-// (nullptr: the steady clock again). It is read on every thread of a run.
-using CallClock = std::chrono::nanoseconds (*)();
-void setCallClock(CallClock clock);
-// For tests: how many more threads may be started before the system seems to
-// refuse them (-1: as many as it gives).
-void setThreadStartsLeft(int count);
+    // How many calls are in flight at most (1: one at a time, on the calling
+    // thread). Chosen from measurements on a share that answers every call
+    // after 1 ms: creating 5,000 folders took 23 s with 8 calls in flight,
+    // 13 s with 16, 7.2 s with 32 and 5.1 s with 64. The kernel serialises
+    // creations inside one folder, so more in flight pay only where the
+    // folders differ.
+    int width = 64;
+    // How long a call takes that counts as slow: a round trip, not a local
+    // answer (a local listing or creation answers in some microseconds, a
+    // share's round trip in a millisecond or so). Zero makes every call slow.
+    std::chrono::nanoseconds slowCall = std::chrono::microseconds(200);
+    // Slow calls in a row that bring the threads in.
+    int slowInARow = 3;
+    // Fast calls in a row after which the threads go away again.
+    int fastInARow = 64;
+    Clock clock = nullptr;
+    // How many threads may be started before the system seems to refuse
+    // them (-1: as many as it gives); tests use it to see a refusal.
+    int threadStarts = -1;
+};
 
 namespace OrderedCallsCore {
 // One run's jobs as the engine sees them, without their result type. A
@@ -49,16 +59,17 @@ public:
 protected:
     ~Jobs() = default;
 };
-void run(qsizetype count, Jobs& jobs, int width);
+void run(qsizetype count, Jobs& jobs, const CallPolicy& policy);
 } // namespace OrderedCallsCore
 
 // Runs job(i) for every i of [0, count) and hands each result to deliver(i,
 // result) on the calling thread, in index order, as soon as it and every
 // result before it are in.
 //
-// - The calls start on the calling thread, timed: three slow ones in a row
-//   bring in up to `width` threads for this run; without lanes, 64 fast
-//   results in a row send them away again and the calling thread goes on.
+// - The calls start on the calling thread, timed: the policy's slowInARow
+//   slow ones in a row bring in up to its `width` threads for this run;
+//   without lanes, fastInARow fast results in a row send them away again
+//   and the calling thread goes on.
 // - Jobs of the same lane (lane(i), when given) run one after another in
 //   index order; jobs of different lanes may run at once. lane() and
 //   deliver() are only called on the calling thread.
@@ -69,7 +80,7 @@ void run(qsizetype count, Jobs& jobs, int width);
 // - A job or delivery that throws reaches the caller at that job's turn;
 //   then no new job starts and the running ones finish.
 // - Every thread of the run has been joined when this returns or throws.
-//   They are not kept for the next run: threads start only after three
+//   They are not kept for the next run: threads start only after a few
 //   slow calls, at most one per job left, once per run with lanes and each
 //   time the calls turn slow again without (a walk: per level). Starting
 //   and joining 64 threads took 18-75 ms (best, median) on a 2-core machine
@@ -89,16 +100,16 @@ public:
     using Lane = std::function<std::uint64_t(qsizetype)>;
     using Stop = std::function<bool()>;
 
-    static void run(qsizetype count, const Job& job, const Deliver& deliver, const Lane& lane = {},
-                    int width = callWidth())
+    static void run(const CallPolicy& policy, qsizetype count, const Job& job,
+                    const Deliver& deliver, const Lane& lane = {})
     {
-        runUntil(count, job, deliver, lane, {}, width);
+        runUntil(policy, count, job, deliver, lane, {});
     }
-    static void runUntil(qsizetype count, const Job& job, const Deliver& deliver, const Lane& lane,
-                         const Stop& stop, int width = callWidth())
+    static void runUntil(const CallPolicy& policy, qsizetype count, const Job& job,
+                         const Deliver& deliver, const Lane& lane, const Stop& stop)
     {
         Typed jobs(job, deliver, lane, stop);
-        OrderedCallsCore::run(count, jobs, width);
+        OrderedCallsCore::run(count, jobs, policy);
     }
 
 private:

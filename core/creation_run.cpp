@@ -5,10 +5,12 @@
 #include "core/help_message.h"
 #include "core/path_helpers.h"
 #include "core/rftsfso.h"
-#include "platform/file_system.h"
+#include "platform/folder_levels.h"
+#include "platform/host_paths.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -127,9 +129,27 @@ struct FolderOutcome {
     std::optional<Platform::FsFailure> failure;
 };
 
+// A path creation refuses, looked at as written, through the run's maker.
+bool isFolderAsWritten(const RunContext& context, const QString& folder)
+{
+    const Platform::HostPath h = Platform::toHostPath(context.environment, folder);
+    return !h.failure && context.folders.look(h.path.constData()).isFolder;
+}
+
+// The folder that creating the path would make exists now, as the run's
+// maker sees it: names that lose trailing spaces or dots when made are looked
+// at as made; a path creation refuses is looked at as written.
+bool isFolderAsCreated(const RunContext& context, const QString& folder)
+{
+    const Platform::Fs::FolderLevels levels(context.environment, context.folders, folder);
+    return levels.isTranslated() ? levels.isFolder() : isFolderAsWritten(context, folder);
+}
+
 // Cleans a pending line, tests it and creates what is missing, as the run's
-// steps do one after another.
-FolderOutcome handleFolder(QStringView line)
+// steps do one after another. `lastExisted` is the run's guess of whether the
+// next folder exists already, shared by its threads.
+FolderOutcome handleFolder(const RunContext& context, QStringView line,
+                           std::atomic<bool>& lastExisted)
 {
     FolderOutcome o;
     QString& folder = o.folder;
@@ -140,18 +160,19 @@ FolderOutcome handleFolder(QStringView line)
     // written. Most lines name new folders, so the attempt to make one
     // answers the test too, one call instead of two: a folder that was there
     // makes the attempt fail.
-    Platform::Fs::FolderLevels levels(folder);
+    Platform::Fs::FolderLevels levels(context.environment, context.folders, folder);
     if (levels.isTranslated()) {
         // Lists are run again over folders made before: after a line whose
         // folder was there, the next is looked at first, one call again.
-        thread_local bool lastExisted = false;
-        if (lastExisted && levels.isFolder()) {
+        if (lastExisted.load(std::memory_order_relaxed) && levels.isFolder()) {
             o.exists = true;
             return o;
         }
         const bool made = Main::MakeFolderTree(levels, &o.failure) && !o.failure;
         o.exists = !made && levels.isFolder();
-        lastExisted = o.exists;
+        // Written only when it changes: the threads of a run share it.
+        if (lastExisted.load(std::memory_order_relaxed) != o.exists)
+            lastExisted.store(o.exists, std::memory_order_relaxed);
         if (o.exists) {
             o.failure.reset();
         } else if (o.failure && o.failure->found == Platform::Found::AlreadyExists) {
@@ -160,9 +181,9 @@ FolderOutcome handleFolder(QStringView line)
         }
         return o;
     }
-    o.exists = Platform::Fs::isFolder(folder);
+    o.exists = isFolderAsWritten(context, folder);
     if (!o.exists)
-        Main::MakeFolderTree(folder, &o.failure);
+        Main::MakeFolderTree(context, folder, &o.failure);
     return o;
 }
 
@@ -175,12 +196,12 @@ std::uint64_t parentLane(QStringView line)
 
 // Drops the failures whose folder exists by now (another line made it, maybe
 // by another spelling), the folders looked at together.
-void dropFoldersThatExist(std::vector<RunFailure>& failures)
+void dropFoldersThatExist(const RunContext& context, std::vector<RunFailure>& failures)
 {
     std::vector<char> exists(failures.size());
     Concurrency::OrderedCalls<bool>::run(
-        qsizetype(failures.size()),
-        [&](qsizetype i) { return Platform::Fs::isFolderAsCreated(failures[size_t(i)].what); },
+        context.calls, qsizetype(failures.size()),
+        [&](qsizetype i) { return isFolderAsCreated(context, failures[size_t(i)].what); },
         [&](qsizetype i, bool isFolder) { exists[size_t(i)] = isFolder; });
     size_t kept = 0;
     for (size_t i = 0; i < failures.size(); ++i) {
@@ -201,10 +222,10 @@ void dropFoldersThatExist(std::vector<RunFailure>& failures)
 // the run takes the branch its answer "yes" takes.
 class CreationRun {
 public:
-    CreationRun(Platform::WindowServices& services, const QString& location,
-                const QString& helpLocation, const RunProgress* progress)
-        : m_services(services), m_trap(services, location), m_helpLocation(helpLocation),
-          m_progress(progress)
+    CreationRun(const RunContext& context, Platform::WindowServices& services,
+                const QString& location, QString helpLocation, const RunProgress* progress)
+        : m_context(context), m_services(services), m_trap(services, location),
+          m_helpLocation(std::move(helpLocation)), m_progress(progress)
     {
     }
 
@@ -247,9 +268,10 @@ private:
     }
     void sayStopped();
 
+    const RunContext& m_context;
     Platform::WindowServices& m_services;
     ErrorTrap m_trap;
-    const QString& m_helpLocation;
+    const QString m_helpLocation;
     const RunProgress* m_progress;
     RunResult m_result;
     RunCounts m_counts;
@@ -260,6 +282,9 @@ private:
     qsizetype m_pendingCount = 0;
     bool m_stop = false;
     bool m_userStop = false; // the caller asked for a stop
+    // Whether the last folder looked at existed: the next is then looked at
+    // before it is made.
+    std::atomic<bool> m_lastExisted{false};
 };
 
 RunResult CreationRun::run(const std::vector<QString>& entries, RunGuard& guard)
@@ -309,7 +334,8 @@ bool CreationRun::readList(const QString& entry, qsizetype entryIndex)
     m_trap.step(Step::TakeEntry, [&] { path = entry; });
     RFTSFSO::ListFileLines file;
     // A file that cannot be read adds nothing; the next entry follows.
-    if (!m_trap.step(Step::ReadListFile, [&] { file = RFTSFSO::ReadLines(path); })) {
+    if (!m_trap.step(Step::ReadListFile,
+                     [&] { file = RFTSFSO::ReadLines(m_context.environment, path); })) {
         m_result.listFiles.push_back(
             {path, m_trap.lastDescription(), m_trap.lastFailure(), entryIndex});
         ++m_counts.listFilesDone;
@@ -391,10 +417,11 @@ void CreationRun::createFolders()
     // failure is reported at that step's turn. A stop lets the calls under
     // way finish and takes what they found.
     Concurrency::OrderedCalls<FolderOutcome>::runUntil(
-        m_pendingCount, [&](qsizetype i) { return handleFolder(pendingLine(i)); },
+        m_context.calls, m_pendingCount,
+        [&](qsizetype i) { return handleFolder(m_context, pendingLine(i), m_lastExisted); },
         [&](qsizetype i, FolderOutcome& o) { takeOutcome(i, o); },
         [&](qsizetype i) { return parentLane(pendingLine(i)); }, [&] { return stopAsked(); });
-    dropFoldersThatExist(m_result.folders);
+    dropFoldersThatExist(m_context, m_result.folders);
 }
 
 qint64 CreationRun::lineNumber(qsizetype i) const
@@ -466,11 +493,11 @@ void CreationRun::sayStopped()
 
 } // namespace
 
-RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                      RunGuard& guard, const QString& location, const QString& helpLocation,
-                      const RunProgress* progress)
+RunResult runCreation(const RunContext& context, const std::vector<QString>& entries,
+                      Platform::WindowServices& services, RunGuard& guard, const QString& location,
+                      const QString& helpLocation, const RunProgress* progress)
 {
-    return CreationRun(services, location, helpLocation, progress).run(entries, guard);
+    return CreationRun(context, services, location, helpLocation, progress).run(entries, guard);
 }
 
 } // namespace Core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_context.h"
 #include "core/run_summary.h"
 #include "platform/window_services.h"
 
@@ -74,8 +75,9 @@ private:
     bool m_busy = false;
 };
 
-// The run of "Start Creating Folders", without the window: reads every list
-// file of `entries` (program-notation paths), and once all have been read
+// The run of "Start Creating Folders", without the window: with what
+// `context` gives it, reads every list file of `entries` (program-notation
+// paths), and once all have been read
 // and passed the first-line test, creates every folder they name that does
 // not exist yet. Shows "Done." at the end (or "No files added." and "Done."
 // for an empty list); a list file whose first line does not start with a
@@ -84,8 +86,8 @@ private:
 // of the run. Its error reports name `location`, the help message's `helpLocation`.
 // The last box says "Done." when every folder exists and every list file was
 // read, and otherwise goes on to name what failed, with the warning icon.
-RunResult runCreation(const std::vector<QString>& entries, Platform::WindowServices& services,
-                      RunGuard& guard, const QString& location, const QString& helpLocation,
-                      const RunProgress* progress = nullptr);
+RunResult runCreation(const RunContext& context, const std::vector<QString>& entries,
+                      Platform::WindowServices& services, RunGuard& guard, const QString& location,
+                      const QString& helpLocation, const RunProgress* progress = nullptr);
 
 } // namespace Core

@@ -1,6 +1,7 @@
 #include "core/list_file_decode.h"
 
 #include "core/code_page.h"
+#include "core/line_breaks.h"
 
 #include <QStringDecoder>
 
@@ -28,7 +29,7 @@ constexpr qsizetype kBlock = 16;
 constexpr size_t kMostEndsReserved = size_t(1) << 26;
 
 // The bytes up to the first break in a block, widened.
-struct Stretch {
+struct WidenedBytes {
     qsizetype length; // bytes before the break, or all looked at
     bool high;        // one of them is beyond ASCII
 };
@@ -40,7 +41,7 @@ bool isBreak(unsigned char b)
 
 // Widens up to `available` bytes (at most a block) into `out`, stopping at
 // the first break.
-Stretch scanPlain(const unsigned char* in, qsizetype available, char16_t* out)
+WidenedBytes scanPlain(const unsigned char* in, qsizetype available, char16_t* out)
 {
     const qsizetype count = qMin(available, kBlock);
     bool high = false;
@@ -56,7 +57,7 @@ Stretch scanPlain(const unsigned char* in, qsizetype available, char16_t* out)
 #if defined(__SSE2__)
 // The same for a whole block: all sixteen bytes are widened, the characters
 // past a break are written over by the next line.
-Stretch scanVector(const unsigned char* in, char16_t* out)
+WidenedBytes scanVector(const unsigned char* in, char16_t* out)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i zero = _mm_setzero_si128();
@@ -84,7 +85,7 @@ struct Cursor {
 template <bool kVector> Cursor widenToBreak(const unsigned char* in, qsizetype size, Cursor c)
 {
     for (;;) {
-        Stretch s;
+        WidenedBytes s;
 #if defined(__SSE2__)
         if (kVector && size - c.at >= kBlock)
             s = scanVector(in + c.at, c.out);
@@ -105,8 +106,8 @@ template <bool kVector> Cursor widenToBreak(const unsigned char* in, qsizetype s
 class LineWriter {
 public:
     LineWriter(QByteArrayView bytes, ListFileLines& lines)
-        : m_in(reinterpret_cast<const unsigned char*>(bytes.data())), m_size(bytes.size()),
-          m_lines(lines)
+        : m_bytes(bytes), m_in(reinterpret_cast<const unsigned char*>(bytes.data())),
+          m_size(bytes.size()), m_lines(lines)
     {
     }
 
@@ -119,11 +120,13 @@ public:
         while (c.at < m_size) {
             c = widenToBreak<kVector>(m_in, m_size, c);
             // The line goes on, or an LF may follow the CR, in bytes to come.
-            if (c.at == m_size || (!last && c.at + 1 == m_size && m_in[c.at] == '\r'))
+            if (c.at == m_size)
+                break;
+            const qsizetype breakSize = Core::lineBreakLength(m_bytes, c.at, !last);
+            if (breakSize == 0)
                 break;
             c.out = endLine(lineFrom, c);
-            const bool crlf = m_in[c.at] == '\r' && c.at + 1 < m_size && m_in[c.at + 1] == '\n';
-            c.at += crlf ? 2 : 1;
+            c.at += breakSize;
             c.high = false;
             lineFrom = c.at;
         }
@@ -154,6 +157,7 @@ private:
         return end;
     }
 
+    const QByteArrayView m_bytes;
     const unsigned char* const m_in;
     const qsizetype m_size;
     ListFileLines& m_lines;

@@ -1,6 +1,6 @@
 #include "core/path_helpers.h"
 
-#include "platform/file_system.h"
+#include "platform/folder_levels.h"
 #include "platform/fs_error.h"
 
 namespace Main {
@@ -38,9 +38,10 @@ Attempt tryCreate(Platform::Fs::FolderLevels& levels, qsizetype level,
 // (the description the summary shows), and what it found unless that was
 // only the parent still missing. The path is translated once and its levels
 // are its parts, so the work stays linear in its length.
-bool MakeFolderTree(const QString& path, std::optional<Platform::FsFailure>* failure)
+bool MakeFolderTree(const Core::RunContext& context, const QString& path,
+                    std::optional<Platform::FsFailure>* failure)
 {
-    Platform::Fs::FolderLevels levels(path);
+    Platform::Fs::FolderLevels levels(context.environment, context.folders, path);
     return MakeFolderTree(levels, failure);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_context.h"
 #include "platform/fs_error.h"
 
 #include <QString>
@@ -20,7 +21,9 @@ namespace Main {
 // attempt failed, `failure` (if given) receives the last failure's number,
 // with what stopped the tree (a file in the way, a folder that refused),
 // and is emptied otherwise.
-bool MakeFolderTree(const QString& path, std::optional<Platform::FsFailure>* failure = nullptr);
+// The folders are made through the context's folder maker.
+bool MakeFolderTree(const Core::RunContext& context, const QString& path,
+                    std::optional<Platform::FsFailure>* failure = nullptr);
 // The same on a path already translated for creation.
 bool MakeFolderTree(Platform::Fs::FolderLevels& levels,
                     std::optional<Platform::FsFailure>* failure = nullptr);

@@ -1,8 +1,5 @@
 #include "core/plain_cause.h"
 
-#include "platform/environment.h"
-
-#include <memory>
 #include <optional>
 
 namespace Core {
@@ -23,21 +20,9 @@ QString lastName(const QString& path)
     return path.mid(path.lastIndexOf(u'\\') + 1);
 }
 
-// C: stands for the home folder unless [Drives] maps it.
-bool isHomeDrive(const QString& drive)
-{
-    if (!drive.startsWith(u'C'))
-        return false;
-    const std::shared_ptr<const Platform::Environment> env = Platform::installedEnvironment();
-    return !env || !env->drives().mappedFolder(u'C');
-}
-
 QString driveWords(const QString& path)
 {
-    const QString drive = driveName(path);
-    if (isHomeDrive(drive))
-        return QStringLiteral("drive C: has no home folder");
-    return QStringLiteral("drive %1 is not mapped").arg(drive);
+    return QStringLiteral("drive %1 is not mapped").arg(driveName(path));
 }
 
 QString withPath(const char* words, const QString& path)
@@ -51,7 +36,7 @@ QString withPath(const char* words, const QString& path)
 QString systemMessage(const RunFailure& failure)
 {
     if (failure.cause && failure.cause->hostErrno != 0)
-        return qt_error_string(failure.cause->hostErrno);
+        return Platform::errnoText(failure.cause->hostErrno);
     return failure.description;
 }
 
@@ -90,6 +75,8 @@ std::optional<QString> listFileWords(const Platform::FsFailure& cause)
 std::optional<QString> commonWords(const Platform::FsFailure& cause)
 {
     switch (cause.found) {
+    case Found::NoHomeFolder:
+        return QStringLiteral("drive C: has no home folder");
     case Found::DriveNotMapped:
     case Found::DriveFolderMissing:
         // A letter whose folder is gone stands for nothing, as one never mapped.

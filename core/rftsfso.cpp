@@ -1,12 +1,11 @@
 #include "core/rftsfso.h"
 
 #include "core/code_page.h"
+#include "core/line_breaks.h"
 #include "core/list_file_decode.h"
-#include "platform/file_system.h"
+#include "platform/file_reading.h"
 
 #include <QByteArrayView>
-
-#include <cstring>
 
 namespace RFTSFSO {
 
@@ -33,48 +32,11 @@ qsizetype incompleteTail(QByteArrayView bytes)
     return 0;
 }
 
-// Cuts bytes into lines at CR LF, LF and a lone CR. Each search covers only
-// what is left, and the next LF is remembered, so a file of CRs alone is
-// split in one pass.
-class LineSplitter {
-public:
-    explicit LineSplitter(QByteArrayView bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
-
-    // The next line and the break after it (empty for a last line without
-    // one); false when the bytes are used up.
-    bool next(QByteArrayView& line, QByteArrayView& lineBreak)
-    {
-        if (m_at >= m_size)
-            return false;
-        if (m_lf < m_at) {
-            const void* lf = std::memchr(m_data + m_at, '\n', size_t(m_size - m_at));
-            m_lf = lf ? static_cast<const char*>(lf) - m_data : m_size;
-        }
-        const void* cr = std::memchr(m_data + m_at, '\r', size_t(m_lf - m_at));
-        qsizetype end = m_lf;
-        qsizetype breakLength = m_lf < m_size ? 1 : 0;
-        if (cr) {
-            end = static_cast<const char*>(cr) - m_data;
-            breakLength = end + 1 == m_lf && m_lf < m_size ? 2 : 1;
-        }
-        line = QByteArrayView(m_data + m_at, end - m_at);
-        lineBreak = QByteArrayView(m_data + end, breakLength);
-        m_at = end + breakLength;
-        return true;
-    }
-
-private:
-    const char* m_data;
-    qsizetype m_size;
-    qsizetype m_at = 0;
-    qsizetype m_lf = -1;
-};
-
 } // namespace
 
-ListFileLines ReadLines(const QString& path)
+ListFileLines ReadLines(const Platform::Environment& env, const QString& path)
 {
-    Platform::Fs::FileReader file(path);
+    Platform::Fs::FileReader file(env, path);
     return decodeInPieces(file.size(),
                           [&](char* into, qsizetype most) { return file.read(into, most); });
 }
@@ -90,13 +52,13 @@ constexpr qsizetype kReadOnForCutLine = 1024 * 1024;
 // read (`seen`, less a sequence the cut left incomplete) decide when they
 // are not; otherwise the file is read on up to the bound. A line longer than
 // that is taken as UTF-8 when all of it that was read is.
-bool cutLineReadsAsUtf8(const QString& path, QByteArrayView seen, qsizetype lineStart,
-                        qsizetype limit)
+bool cutLineReadsAsUtf8(const Platform::Environment& env, const QString& path, QByteArrayView seen,
+                        qsizetype lineStart, qsizetype limit)
 {
     if (!readsAsUtf8(seen.chopped(incompleteTail(seen))))
         return false;
     const qsizetype bound = limit + kReadOnForCutLine;
-    const QByteArray more = Platform::Fs::readFile(path, bound + 1);
+    const QByteArray more = Platform::Fs::readFile(env, path, bound + 1);
     const bool goesOn = more.size() > bound;
     QByteArrayView line = QByteArrayView(more).first(qMin(more.size(), bound));
     line = line.sliced(qMin(lineStart, line.size()));
@@ -113,20 +75,21 @@ bool cutLineReadsAsUtf8(const QString& path, QByteArrayView seen, qsizetype line
 
 } // namespace
 
-std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)
+std::vector<QString> ReadWholeFile(const Platform::Environment& env, const QString& path,
+                                   qsizetype maxPieces)
 {
     // A character takes at most three bytes per UTF-16 unit, and a cut may
     // leave up to three bytes of one undecided; one byte more tells whether
     // the file goes on.
     const qsizetype limit = maxPieces < 0 ? -1 : maxPieces * kPieceLength * 3 + 3;
-    QByteArray bytes = Platform::Fs::readFile(path, limit < 0 ? -1 : limit + 1);
+    QByteArray bytes = Platform::Fs::readFile(env, path, limit < 0 ? -1 : limit + 1);
     const bool cut = limit >= 0 && bytes.size() > limit;
     if (cut)
         bytes.truncate(limit);
 
     QString text;
     text.reserve(bytes.size());
-    LineSplitter splitter(bytes);
+    Core::LineSplitter splitter(bytes);
     QByteArrayView line;
     QByteArrayView lineBreak;
     while (splitter.next(line, lineBreak)) {
@@ -134,7 +97,7 @@ std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces)
             // The last line read, cut: decoded as the run decodes the whole
             // line, shown less a sequence the cut left incomplete.
             const qsizetype lineStart = line.data() - bytes.constData();
-            text += cutLineReadsAsUtf8(path, line, lineStart, limit)
+            text += cutLineReadsAsUtf8(env, path, line, lineStart, limit)
                         ? QString::fromUtf8(line.chopped(incompleteTail(line)))
                         : Core::CodePage::decode(line.data(), line.size());
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/list_file_lines.h"
+#include "platform/environment.h"
 
 #include <QString>
 
@@ -17,13 +18,15 @@
 // a break at the very end of the file adds no empty line. A zero byte stays in
 // the line as character U+0000.
 //
+// Paths translate with the environment given.
+//
 // Failures (53 "File not found", 70 "Permission denied", 75 for a folder or a
 // special file, ...) reach the caller as Platform::FsError; nothing partial
 // is returned.
 namespace RFTSFSO {
 
 // The file's lines in order. Never empty: an empty file gives one empty line.
-ListFileLines ReadLines(const QString& path);
+ListFileLines ReadLines(const Platform::Environment& env, const QString& path);
 
 // The file's text in pieces of 65,536 characters (the last one shorter),
 // breaks included as they stand. Never empty: an empty file gives one empty
@@ -33,7 +36,8 @@ ListFileLines ReadLines(const QString& path);
 // on to the line's end or its first byte that is not UTF-8, at most 1 MiB
 // further; a line still going on there is read as UTF-8 when all of it read
 // so far is.
-std::vector<QString> ReadWholeFile(const QString& path, qsizetype maxPieces = -1);
+std::vector<QString> ReadWholeFile(const Platform::Environment& env, const QString& path,
+                                   qsizetype maxPieces = -1);
 
 inline constexpr qsizetype kPieceLength = 65536;
 

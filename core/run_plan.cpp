@@ -3,10 +3,9 @@
 #include "core/creation_run.h"
 #include "core/grouped_number.h"
 #include "core/plain_cause.h"
-#include "platform/environment.h"
+#include "core/pretending_folder_maker.h"
 #include "platform/host_name.h"
 #include "platform/host_paths.h"
-#include "platform/pretend_creation.h"
 
 #include <QHash>
 
@@ -31,18 +30,17 @@ public:
     QPoint cursorPos() override { return {}; }
 };
 
-QString hostPathOf(const QString& folder)
+QString hostPathOf(const Platform::Environment& env, const QString& folder)
 {
-    const Platform::HostPath h =
-        Platform::toHostPath(Platform::environment(), folder, Platform::PathPurpose::Create);
+    const Platform::HostPath h = Platform::toHostPath(env, folder, Platform::PathPurpose::Create);
     return h.failure ? QString() : Platform::decodeHostName(h.path);
 }
 
-PlanRow rowOf(const LineOutcome& o)
+PlanRow rowOf(const Platform::Environment& env, const LineOutcome& o)
 {
     PlanRow row;
     row.folder = o.folder;
-    row.hostPath = hostPathOf(o.folder);
+    row.hostPath = hostPathOf(env, o.folder);
     row.entry = o.entry;
     row.line = o.line;
     row.state = o.existed   ? PlanRow::State::Exists
@@ -78,20 +76,20 @@ qsizetype RunPlan::count(PlanRow::State state) const
                          [state](const PlanRow& r) { return r.state == state; });
 }
 
-RunPlan planRun(const std::vector<QString>& entries)
+RunPlan planRun(const RunContext& context, const std::vector<QString>& entries)
 {
     RunPlan plan;
     plan.entries = entries;
     NoBoxes noBoxes;
     RunGuard guard;
     RunProgress observer;
-    observer.lineDone = [&](const LineOutcome& o) { plan.rows.push_back(rowOf(o)); };
-    RunResult result;
-    {
-        const Platform::Fs::PretendCreation pretend;
-        result = runCreation(entries, noBoxes, guard, QString(), QString(), &observer);
-        plan.made = pretend.made();
-    }
+    observer.lineDone = [&](const LineOutcome& o) {
+        plan.rows.push_back(rowOf(context.environment, o));
+    };
+    PretendingFolderMaker pretend(context.folders);
+    RunResult result = runCreation(context.with(pretend), entries, noBoxes, guard, QString(),
+                                   QString(), &observer);
+    plan.made = pretend.made();
     settleFailures(plan, result.folders);
     plan.listFiles = std::move(result.listFiles);
     plan.stoppedAt = result.stoppedAt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_context.h"
 #include "core/run_failure.h"
 
 #include <QByteArray>
@@ -9,8 +10,8 @@
 
 // The plan of a run: what "Start Creating Folders" would do with a list,
 // found by the run's own reading, cleaning and creation code while creation
-// only pretends (Platform::Fs::PretendCreation). Nothing is created, no box
-// is shown, no setting is written.
+// only pretends (Core::PretendingFolderMaker over the context's own maker).
+// Nothing is created, no box is shown, no setting is written.
 namespace Core {
 
 struct PlanRow {
@@ -36,7 +37,7 @@ struct RunPlan {
     qsizetype count(PlanRow::State state) const;
 };
 
-RunPlan planRun(const std::vector<QString>& entries);
+RunPlan planRun(const RunContext& context, const std::vector<QString>& entries);
 
 // "1,234 new, 56 already exist, 3 cannot be created"
 QString planCounts(const RunPlan& plan);

@@ -4,9 +4,10 @@
 #include "core/code_page.h"
 #include "core/error_trap.h"
 #include "core/product.h"
-#include "platform/file_system.h"
+#include "platform/folder_listing.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "platform/window_services.h"
 
 #include <QSet>
@@ -33,8 +34,8 @@ bool sameCharacter(QChar a, QChar b)
 
 } // namespace
 
-QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& startFolder,
-                        Platform::WindowServices& services)
+QString BrowseForFolder(const Platform::Environment& env, QWidget* owner, const QString& prompt,
+                        const QString& startFolder, Platform::WindowServices& services)
 {
     // The dialog reads the start folder up to its first NUL.
     const QString start = startFolder.left(startFolder.indexOf(QChar(0)));
@@ -42,7 +43,7 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
     const qsizetype nul = chosen.indexOf(QChar(0));
     if (nul >= 0)
         chosen.truncate(nul);
-    if (chosen.endsWith(u'\\') && !Platform::isDriveRoot(Platform::environment(), chosen))
+    if (chosen.endsWith(u'\\') && !Platform::isDriveRoot(env, chosen))
         chosen.chop(1);
     return chosen;
 }
@@ -68,21 +69,21 @@ struct Listed {
 // `listedAsFolder`: the parent's listing has just seen a folder there, so the
 // probe waits until the listing fails, where it tells a folder that vanished
 // or was replaced by a file from one that cannot be read.
-Listed listLevelFolder(const QString& folder, bool listedAsFolder)
+Listed listLevelFolder(const Platform::Environment& env, const QString& folder, bool listedAsFolder)
 {
     Listed r;
-    r.isFolder = listedAsFolder ? true : Fs::isFolder(folder);
+    r.isFolder = listedAsFolder ? true : Fs::isFolder(env, folder);
     if (!r.isFolder)
         return r;
     if (folder.size() >= kPathLimit) {
-        r.isFolder = Fs::isFolder(folder);
+        r.isFolder = Fs::isFolder(env, folder);
         return r;
     }
     try {
-        r.folders = Fs::listFolder(folder, Fs::Listing::FoldersOnly);
+        r.folders = Fs::listFolder(env, folder, Fs::Listing::FoldersOnly);
     } catch (const Platform::FsError& e) {
         if (listedAsFolder)
-            r.isFolder = Fs::isFolder(folder);
+            r.isFolder = Fs::isFolder(env, folder);
         r.failure = e.failure();
     }
     return r;
@@ -90,6 +91,7 @@ Listed listLevelFolder(const QString& folder, bool listedAsFolder)
 
 // What every level of one walk shares.
 struct WalkContext {
+    const Core::RunContext& run;
     bool recurse;
     Platform::WindowServices& services;
     // Every folder the walk has reached: a link back into the tree, or a
@@ -177,7 +179,10 @@ QStringList listLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
     level.states.assign(size_t(listed.size()), Known::Unknown);
     qsizetype removed = 0;
     Concurrency::OrderedCalls<Listed>::runUntil(
-        listed.size(), [&](qsizetype i) { return listLevelFolder(listed.at(i), listedAsFolders); },
+        walk.run.calls, listed.size(),
+        [&](qsizetype i) {
+            return listLevelFolder(walk.run.environment, listed.at(i), listedAsFolders);
+        },
         [&](qsizetype i, Listed& r) {
             const QString& folder = listed.at(i);
             level.states[size_t(i - removed)] = r.isFolder ? Known::Folder : Known::NotFolder;
@@ -215,7 +220,8 @@ void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, QString
     for (qsizetype i = 0; i < found.size() && !walk.stopAsked(); ++i) {
         QString& folder = found[i];
         const Known known = foundStates[size_t(i)];
-        if (known == Known::NotFolder || (known == Known::Unknown && !Fs::isFolder(folder)))
+        if (known == Known::NotFolder ||
+            (known == Known::Unknown && !Fs::isFolder(walk.run.environment, folder)))
             continue;
         walk.services.processEvents();
         // No folder here carries the system bit, so none is a protected
@@ -223,7 +229,8 @@ void copyFound(WalkContext& walk, Core::ErrorTrap& trap, LevelSet level, QString
         // folder that cannot be looked at, which is appended all the same.
         bool read = known == Known::Folder;
         if (!read)
-            read = trap.step(kStepCopyAttributes, [&] { Fs::attributes(folder); });
+            read = trap.step(kStepCopyAttributes,
+                             [&] { Fs::attributes(walk.run.environment, folder); });
         trap.step(kStepCopyAppend, [&] {
             level.states.push_back(read ? Known::Folder : Known::Unknown);
             try {
@@ -251,22 +258,23 @@ void walkLevel(WalkContext& walk, LevelSet level, bool listedAsFolders)
 
 } // namespace
 
-bool GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
-                           const WalkProgress* progress)
+bool GetSubDirectories2016(const Core::RunContext& context, QStringList& folderSet, bool recurse,
+                           Platform::WindowServices& services, const WalkProgress* progress)
 {
+    const Platform::Environment& env = context.environment;
     // A starting folder on a pseudo file system is left out like one that
     // cannot be read.
-    folderSet.removeIf([](const QString& folder) { return Fs::isPseudoFileSystem(folder); });
+    folderSet.removeIf([&](const QString& folder) { return Fs::isPseudoFileSystem(env, folder); });
     QSet<Fs::FolderId> seen;
     // A start that cannot be looked at is unknown, and listed as the walk
     // finds it.
     for (const QString& folder : std::as_const(folderSet)) {
-        const Fs::FolderId id = Fs::folderId(folder);
+        const Fs::FolderId id = Fs::folderId(env, folder);
         if (id.known)
             seen.insert(id);
     }
     std::vector<Known> states;
-    WalkContext walk{recurse, services, seen, progress, folderSet.size()};
+    WalkContext walk{context, recurse, services, seen, progress, folderSet.size()};
     walkLevel(walk, {folderSet, states}, false);
     return !walk.stopAsked();
 }
@@ -324,9 +332,10 @@ bool matchesPattern(QStringView name, QStringView pattern)
 
 } // namespace
 
-QStringList ListFiles(const QString& folder, const QString& pattern)
+QStringList ListFiles(const Platform::Environment& env, const QString& folder,
+                      const QString& pattern)
 {
-    const std::vector<Fs::DirEntry> entries = ListFileEntries(folder, pattern);
+    const std::vector<Fs::DirEntry> entries = ListFileEntries(env, folder, pattern);
     QStringList names;
     names.reserve(qsizetype(entries.size()));
     for (const Fs::DirEntry& entry : entries)
@@ -337,8 +346,8 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
 namespace {
 
 // The entries of a folder listing that ListFileEntries keeps.
-std::vector<Fs::DirEntry> chooseFiles(const QString& folder, const QString& pattern,
-                                      std::vector<Fs::DirEntry> listed)
+std::vector<Fs::DirEntry> chooseFiles(const Platform::Environment& env, const QString& folder,
+                                      const QString& pattern, std::vector<Fs::DirEntry> listed)
 {
     QString path; // one buffer for the paths of the files asked about
     qsizetype prefixSize = -1;
@@ -356,7 +365,7 @@ std::vector<Fs::DirEntry> chooseFiles(const QString& folder, const QString& patt
             }
             path.truncate(prefixSize);
             path += entry.name;
-            if (!Fs::isRegularFile(path))
+            if (!Fs::isRegularFile(env, path))
                 continue;
         }
         files.push_back(std::move(entry));
@@ -366,23 +375,24 @@ std::vector<Fs::DirEntry> chooseFiles(const QString& folder, const QString& patt
 
 } // namespace
 
-std::vector<Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern)
+std::vector<Fs::DirEntry> ListFileEntries(const Platform::Environment& env, const QString& folder,
+                                          const QString& pattern)
 {
     QString prefix = folder;
     if (!prefix.endsWith(u'\\'))
         prefix += u'\\';
     std::vector<Fs::DirEntry> listed;
     try {
-        listed = Fs::listFolder(prefix, Fs::Listing::FilesOnly);
+        listed = Fs::listFolder(env, prefix, Fs::Listing::FilesOnly);
     } catch (const Platform::FsError&) {
         return {};
     }
-    return chooseFiles(folder, pattern, std::move(listed));
+    return chooseFiles(env, folder, pattern, std::move(listed));
 }
 
-bool HasBadCharacters(const QString& path)
+bool HasBadCharacters(const Platform::Environment& env, const QString& path)
 {
-    return !Fs::probeAttributes(path).has_value();
+    return !Fs::probeAttributes(env, path).has_value();
 }
 
 bool HasUnsafeCharacters(const QString& name)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/file_system.h"
+#include "core/run_context.h"
+#include "platform/environment.h"
+#include "platform/folder_listing.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +36,8 @@ struct WalkProgress {
 // Lets the user choose one folder, starting at startFolder (empty or missing:
 // the dialog's usual place). The chosen folder without trailing backslash,
 // except a drive's root ("C:\"), or "" when the user cancelled.
-QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& startFolder,
-                        Platform::WindowServices& services);
+QString BrowseForFolder(const Platform::Environment& env, QWidget* owner, const QString& prompt,
+                        const QString& startFolder, Platform::WindowServices& services);
 
 // Appends to folderSet every sub-folder of its folders (each item ends in a
 // backslash), to any depth when recurse is true, breadth-first. Each folder
@@ -50,7 +52,10 @@ QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& st
 // folders; other failures show the error report and the walk goes on.
 // Tells `progress` of each folder reached; once it asks for a stop the walk
 // ends early, its set left incomplete, and false is returned.
-bool GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::WindowServices& services,
+// The paths translate with the context's environment; its call policy
+// spreads the listings over threads.
+bool GetSubDirectories2016(const Core::RunContext& context, QStringList& folderSet, bool recurse,
+                           Platform::WindowServices& services,
                            const WalkProgress* progress = nullptr);
 
 // The names (not paths) of the files in folder that match pattern ("*.txt",
@@ -59,13 +64,15 @@ bool GetSubDirectories2016(QStringList& folderSet, bool recurse, Platform::Windo
 // is none or the folder cannot be listed (in place of a one-element list
 // holding "", which callers skipped anyway). The pattern is only matched
 // against names, never used as a path.
-QStringList ListFiles(const QString& folder, const QString& pattern);
+QStringList ListFiles(const Platform::Environment& env, const QString& folder,
+                      const QString& pattern);
 // The same files as listed, with what the listing knew of each.
-std::vector<Platform::Fs::DirEntry> ListFileEntries(const QString& folder, const QString& pattern);
+std::vector<Platform::Fs::DirEntry> ListFileEntries(const Platform::Environment& env,
+                                                    const QString& folder, const QString& pattern);
 
 // True when the path's attributes cannot be read (a missing path, a name the
 // host cannot express).
-bool HasBadCharacters(const QString& path);
+bool HasBadCharacters(const Platform::Environment& env, const QString& path);
 
 // True when the name holds a character whose code-page code is below 32, from
 // 127 to 159, or 63 ("?"). A character the code page cannot represent counts

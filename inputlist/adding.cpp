@@ -6,8 +6,8 @@
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "platform/window_services.h"
 #include "store/settings_store.h"
 
@@ -62,16 +62,17 @@ struct FolderFiles {
     QString item; // the folder with its trailing backslash
     std::vector<Platform::Fs::DirEntry> files;
 };
-FolderFiles listFolderFiles(const QString& item, const QString& pattern)
+FolderFiles listFolderFiles(const Platform::Environment& env, const QString& item,
+                            const QString& pattern)
 {
     FolderFiles r;
     if (item.size() >= AddFolder::kPathLimit)
         return r;
     r.item = item;
-    for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(item, pattern)) {
+    for (Platform::Fs::DirEntry& file : AddFolder::ListFileEntries(env, item, pattern)) {
         if (file.name.startsWith(u'~'))
             continue;
-        if (!file.knownRegularFile && !Platform::Fs::isRegularFile(item + file.name))
+        if (!file.knownRegularFile && !Platform::Fs::isRegularFile(env, item + file.name))
             continue;
         r.files.push_back(std::move(file));
     }
@@ -104,13 +105,14 @@ void appendFolderFiles(const FolderFiles& r, const SkipHidden& skipHidden,
 // are collapsed. The files are listed once the walk is over: window events
 // run during the walk, and what they change is seen as it is afterwards.
 // None when `progress` asked for a stop.
-std::optional<std::vector<QString>> treeFiles(const QString& folder, const QString& pattern,
+std::optional<std::vector<QString>> treeFiles(const Core::RunContext& context,
+                                              const QString& folder, const QString& pattern,
                                               WindowServices& services,
                                               const SkipHidden& skipHidden,
                                               const AddFolder::WalkProgress* progress)
 {
     QStringList folderSet{folder + u'\\'};
-    if (!AddFolder::GetSubDirectories2016(folderSet, true, services, progress))
+    if (!AddFolder::GetSubDirectories2016(context, folderSet, true, services, progress))
         return std::nullopt;
     bool stopped = false;
     const auto stopAsked = [&] {
@@ -123,7 +125,8 @@ std::optional<std::vector<QString>> treeFiles(const QString& folder, const QStri
     // The folders are listed concurrently (on a share each listing is a
     // round trip) and their files taken in walk order.
     Concurrency::OrderedCalls<FolderFiles>::runUntil(
-        folderSet.size(), [&](qsizetype i) { return listFolderFiles(folderSet.at(i), pattern); },
+        context.calls, folderSet.size(),
+        [&](qsizetype i) { return listFolderFiles(context.environment, folderSet.at(i), pattern); },
         [&](qsizetype, FolderFiles& r) {
             appendFolderFiles(r, skipHidden, found);
             files += qint64(r.files.size());
@@ -138,8 +141,8 @@ std::optional<std::vector<QString>> treeFiles(const QString& folder, const QStri
 
 } // namespace
 
-void addFilesByDialog(Model& list, WindowServices& services, QWidget* owner,
-                      const QString& location)
+void addFilesByDialog(const Platform::Environment& env, Model& list, WindowServices& services,
+                      QWidget* owner, const QString& location)
 {
     using Step = DialogStep;
     Core::ErrorTrap trap(services, location);
@@ -164,7 +167,7 @@ void addFilesByDialog(Model& list, WindowServices& services, QWidget* owner,
     if (parts.size() == 1) {
         const QString& path = parts.first();
         trap.step(Step::AddTheFile, [&] {
-            if (AddFolder::HasBadCharacters(path))
+            if (AddFolder::HasBadCharacters(env, path))
                 services.messageBox(badNameNotice(path));
             else
                 list.append(path);
@@ -174,7 +177,7 @@ void addFilesByDialog(Model& list, WindowServices& services, QWidget* owner,
     for (qsizetype i = 1; i < parts.size(); ++i) {
         trap.step(Step::AddEachFile, [&] {
             const QString path = Main::CollapseBackslashes(parts[0] + u'\\' + parts[i]);
-            if (AddFolder::HasBadCharacters(path))
+            if (AddFolder::HasBadCharacters(env, path))
                 services.messageBox(badNameNotice(path));
             else
                 list.append(path);
@@ -182,10 +185,11 @@ void addFilesByDialog(Model& list, WindowServices& services, QWidget* owner,
     }
 }
 
-void addAllInFolder(Model& list, WindowServices& services, QWidget* owner,
-                    const std::function<void(bool)>& setBusy, const QString& location,
-                    const AddFolder::WalkProgress* progress)
+void addAllInFolder(const Core::RunContext& context, Model& list, WindowServices& services,
+                    QWidget* owner, const std::function<void(bool)>& setBusy,
+                    const QString& location, const AddFolder::WalkProgress* progress)
 {
+    const Platform::UserFolders& user = context.environment.user();
     using Step = FolderStep;
     Core::ErrorTrap trap(services, location);
     QString extension;
@@ -194,34 +198,31 @@ void addAllInFolder(Model& list, WindowServices& services, QWidget* owner,
         extension = services.inputBox(
             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                            "files, doc for all doc files, etc.)"),
-            Store::GetSetting(Platform::environment().user(), kApp, kSection,
-                              QStringLiteral("Extension"), QStringLiteral("txt")));
+            Store::GetSetting(user, kApp, kSection, QStringLiteral("Extension"),
+                              QStringLiteral("txt")));
     });
     trap.step(Step::SaveExtension, [&] {
         if (!extension.isEmpty())
-            Store::SaveSetting(Platform::environment().user(), kApp, kSection,
-                               QStringLiteral("Extension"), extension);
+            Store::SaveSetting(user, kApp, kSection, QStringLiteral("Extension"), extension);
     });
     if (extension.isEmpty())
         return;
     trap.step(Step::BrowseForFolder, [&] {
         folder = AddFolder::BrowseForFolder(
-            owner, QStringLiteral("Please select folder:"),
-            Store::GetSetting(Platform::environment().user(), kApp, kSection,
-                              QStringLiteral("LastFolder"), QString()),
+            context.environment, owner, QStringLiteral("Please select folder:"),
+            Store::GetSetting(user, kApp, kSection, QStringLiteral("LastFolder"), QString()),
             services);
     });
     if (folder.isEmpty())
         return;
     trap.step(Step::SaveFolder, [&] {
-        Store::SaveSetting(Platform::environment().user(), kApp, kSection,
-                           QStringLiteral("LastFolder"), folder);
+        Store::SaveSetting(user, kApp, kSection, QStringLiteral("LastFolder"), folder);
     });
-    addFolderTree(folder, extension, list, services, trap, setBusy, progress);
+    addFolderTree(context, folder, extension, list, services, trap, setBusy, progress);
 }
 
-void addFolderTree(const QString& folder, const QString& extension, Model& list,
-                   WindowServices& services, Core::ErrorTrap& trap,
+void addFolderTree(const Core::RunContext& context, const QString& folder, const QString& extension,
+                   Model& list, WindowServices& services, Core::ErrorTrap& trap,
                    const std::function<void(bool)>& setBusy,
                    const AddFolder::WalkProgress* progress)
 {
@@ -230,10 +231,11 @@ void addFolderTree(const QString& folder, const QString& extension, Model& list,
     trap.step(Step::AddTreeFiles, [&] {
         // A hidden file whose attributes cannot be read is reported and kept.
         const auto found = treeFiles(
-            folder, QLatin1String("*.") + extension, services,
+            context, folder, QLatin1String("*.") + extension, services,
             [&](const QString& path) {
                 return trap.test(Step::TestHiddenFile, Core::Failure::CountsAsNo, [&] {
-                    return Platform::Fs::attributes(path) == kSkippedAttributes;
+                    return Platform::Fs::attributes(context.environment, path) ==
+                           kSkippedAttributes;
                 });
             },
             progress);
@@ -243,12 +245,12 @@ void addFolderTree(const QString& folder, const QString& extension, Model& list,
     trap.step(Step::ClearBusy, [&] { setBusy(false); });
 }
 
-bool carriesFiles(const QMimeData* data)
+bool carriesFiles(const Platform::Environment& env, const QMimeData* data)
 {
-    return !droppedPaths(data).isEmpty();
+    return !droppedPaths(env, data).isEmpty();
 }
 
-QStringList droppedPaths(const QMimeData* data)
+QStringList droppedPaths(const Platform::Environment& env, const QMimeData* data)
 {
     QStringList paths;
     if (!data || !data->hasUrls())
@@ -256,33 +258,35 @@ QStringList droppedPaths(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QString path = Platform::fromHostPath(Platform::environment(), url.toLocalFile());
+        const QString path = Platform::fromHostPath(env, url.toLocalFile());
         if (!path.isEmpty())
             paths << path;
     }
     return paths;
 }
 
-void addDropped(const QStringList& paths, Model& list, WindowServices& services,
-                const AddFolder::WalkProgress* progress)
+void addDropped(const Core::RunContext& context, const QStringList& paths, Model& list,
+                WindowServices& services, const AddFolder::WalkProgress* progress)
 {
+    const Platform::Environment& env = context.environment;
     // A file that vanished between drag and drop, or while the tree is
     // walked, is left out.
-    const auto skipHidden = [](const QString& path) {
-        const std::optional<int> attributes = Platform::Fs::probeAttributes(path);
+    const auto skipHidden = [&](const QString& path) {
+        const std::optional<int> attributes = Platform::Fs::probeAttributes(env, path);
         return !attributes || *attributes == kSkippedAttributes;
     };
     // Appended together at the end, so that a stop leaves the list as it was.
     std::vector<QString> added;
     for (const QString& p : paths) {
-        const std::optional<int> attributes = Platform::Fs::probeAttributes(p);
+        const std::optional<int> attributes = Platform::Fs::probeAttributes(env, p);
         if (!attributes)
             continue;
         if (!(*attributes & Platform::Fs::Attr::Directory)) {
             added.push_back(p);
             continue;
         }
-        const auto found = treeFiles(p, QStringLiteral("*.*"), services, skipHidden, progress);
+        const auto found =
+            treeFiles(context, p, QStringLiteral("*.*"), services, skipHidden, progress);
         if (!found)
             return;
         added.insert(added.end(), std::make_move_iterator(found->begin()),

@@ -2,20 +2,13 @@
 
 #include "platform/host_name.h"
 
-#include <QtGlobal>
+#include <QFile>
 
 #include <cerrno>
 #include <unistd.h>
 #include <utility>
 
 namespace Platform {
-
-namespace {
-
-// Written only while no thread of the program runs (see installEnvironment).
-std::shared_ptr<const Environment> g_installed;
-
-} // namespace
 
 Environment::Environment(UserFolders user, std::optional<QString> currentFolder, DriveMap drives)
     : m_user(std::move(user)), m_currentFolder(std::move(currentFolder)),
@@ -29,7 +22,10 @@ Environment::Environment(UserFolders user, std::optional<QString> currentFolder,
             folder = m_user.home;
         else if (letter == u'Z')
             folder = QStringLiteral("/");
+        m_encodedDriveFolders[size_t(letter - u'A')] = QFile::encodeName(folder);
     }
+    if (m_currentFolder)
+        m_encodedCurrentFolder = QFile::encodeName(*m_currentFolder);
 }
 
 std::optional<QString> Environment::currentFolderOfProcess()
@@ -51,21 +47,12 @@ const QString& Environment::driveFolder(char16_t letter) const
     return m_driveFolders[size_t(letter - u'A')];
 }
 
-void installEnvironment(std::shared_ptr<const Environment> environment)
+const QByteArray& Environment::encodedDriveFolder(char16_t letter) const
 {
-    g_installed = std::move(environment);
-}
-
-std::shared_ptr<const Environment> installedEnvironment()
-{
-    return g_installed;
-}
-
-const Environment& environment()
-{
-    if (!g_installed)
-        qFatal("Brimwell: no environment installed before the first path was translated");
-    return *g_installed;
+    static const QByteArray none;
+    if (letter < u'A' || letter > u'Z')
+        return none;
+    return m_encodedDriveFolders[size_t(letter - u'A')];
 }
 
 } // namespace Platform

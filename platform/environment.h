@@ -3,16 +3,17 @@
 #include "platform/drive_map.h"
 #include "platform/user_folders.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
-#include <memory>
 #include <optional>
 
 // What path translation starts from: the user's folders, the folder the
-// program was started from and the drive table. Built once and never changed,
-// so paths translate the same on every thread; a changed HOME or [Drives]
-// counts from the next start.
+// program was started from and the drive table. Built once at start (the
+// settings store reads it: store/drive_map_reading.h) and handed to whatever
+// translates paths; never changed, so paths translate the same on every
+// thread; a changed HOME or [Drives] counts from the next start.
 namespace Platform {
 
 class Environment {
@@ -32,23 +33,19 @@ public:
     // The host folder a drive letter (upper-case A-Z) stands for: its mapped
     // folder, else the home folder for C:, "/" for Z:; "" for a missing drive.
     const QString& driveFolder(char16_t letter) const;
+    // The same as host bytes, encoded once: every line of a run starts from
+    // one of them.
+    const QByteArray& encodedDriveFolder(char16_t letter) const;
+    // The current folder as host bytes; empty where there is none.
+    const QByteArray& encodedCurrentFolder() const { return m_encodedCurrentFolder; }
 
 private:
     UserFolders m_user;
     std::optional<QString> m_currentFolder;
     DriveMap m_drives;
     std::array<QString, 26> m_driveFolders;
+    std::array<QByteArray, 26> m_encodedDriveFolders;
+    QByteArray m_encodedCurrentFolder;
 };
-
-// The process's environment. Installed by the program at start, before any of
-// its threads runs, and replaced only while none runs (tests do so between
-// cases): the file system calls and the window services translate with it,
-// so a run never sees it change.
-void installEnvironment(std::shared_ptr<const Environment> environment);
-// The installed one; null when none is.
-std::shared_ptr<const Environment> installedEnvironment();
-// The installed one; ends the process when none is, rather than guess the
-// user's home.
-const Environment& environment();
 
 } // namespace Platform

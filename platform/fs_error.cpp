@@ -111,6 +111,17 @@ FsFailure FsFailure::fromErrno(FsOperation operation, int hostErrno, QString pat
     return {numberForErrno(operation, hostErrno), found, std::move(path), hostErrno};
 }
 
+QString FsFailure::text() const
+{
+    const QString why = hostErrno != 0 ? errnoText(hostErrno) : description();
+    return path.isEmpty() ? why : path + QStringLiteral(": ") + why;
+}
+
+QString errnoText(int hostErrno)
+{
+    return qt_error_string(hostErrno);
+}
+
 FsError::FsError(FsFailure failure)
     : m_failure(std::move(failure)), m_what(m_failure.description().toStdString())
 {

@@ -42,7 +42,8 @@ enum class Found : std::uint8_t {
     AlreadyExists,      // the folder to make stands there already (a folder, or a file
                         // where the caller has not looked)
     DriveNotMapped,     // the letter stands for no folder here
-    DriveFolderMissing, // the drive's folder is missing (C:: the home folder)
+    DriveFolderMissing, // the drive's mapped folder is missing
+    NoHomeFolder,       // C: is not mapped, and there is no home folder for it
     NoCurrentFolder,    // a relative path, and the current folder is gone
     NetworkPath,        // a UNC path, which is not supported
     EmptyPath,
@@ -74,7 +75,8 @@ struct FsFailure {
 
     int number = ErrorNumber::PathFileAccessError; // the error table's
     Found found = Found::Other;
-    // Where, in program notation (C:\a\b): the file or folder the cause is
+    // Where, in program notation (C:\a\b), or as a host path for the
+    // program's own files (a record of a run): the file or folder the cause is
     // about: the file in the way, the folder that refused, the path up to
     // the name not allowed or too long, the drive's root (S:\) for a drive.
     // Empty where there is none to name: an empty path, the current folder,
@@ -85,12 +87,19 @@ struct FsFailure {
     // The error table's description of the number, as the error report shows it.
     QString description() const;
 
+    // "path: why" in the system's words (the description where no host call
+    // failed), for the program's own files, whose path is the host's.
+    QString text() const;
+
     // The failure an errno value means for the operation; `path` is the
     // path it was working on.
     static FsFailure fromErrno(FsOperation operation, int hostErrno, QString path);
 
     friend bool operator==(const FsFailure&, const FsFailure&) = default;
 };
+
+// The system's own words for an errno value ("Permission denied").
+QString errnoText(int hostErrno);
 
 // A failure thrown by an operation that acts. The error trap shows its
 // description.

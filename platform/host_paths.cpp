@@ -51,13 +51,12 @@ QString driveOf(const QString& p)
 
 // A path whose drive, or current folder, stands for no folder here. A
 // mapping that names no folder counts as no mapping.
-FsFailure noBaseFolder(const QString& p, bool relative)
+FsFailure noBaseFolder(const Environment& env, const QString& p, bool relative)
 {
     if (relative)
         return {ErrorNumber::PathNotFound, Found::NoCurrentFolder, p};
     const QString drive = driveOf(p);
-    return {ErrorNumber::PathNotFound,
-            drive.startsWith(u'C') ? Found::DriveFolderMissing : Found::DriveNotMapped, drive};
+    return {ErrorNumber::PathNotFound, missingDrive(env, drive[0].unicode()), drive};
 }
 
 // The name holding the character at `at` is one the host cannot hold: the
@@ -80,39 +79,29 @@ std::optional<FsFailure> textFailure(const QString& p)
     return std::nullopt;
 }
 
-// Where a path starts: the host folder of its drive (or the current folder)
-// and the rest below it. `base` is "" where there is none.
+// Where a path starts: the host folder of its drive (or the current folder),
+// as text and as host bytes, and the rest below it. `base` is "" where there
+// is none.
 struct Start {
-    QString base;
+    const QString& base;
+    const QByteArray& encoded;
     QStringView rest;
-    bool relative = false;
+    char16_t drive = 0; // 0 for a relative path
 };
 
 Start startOf(const Environment& env, const QString& p)
 {
+    static const QString none;
     if (p.size() >= 2 && p[1] == u':' && p[0].unicode() < 128 && p[0].isLetter()) {
         const char16_t letter = p[0].unicode();
         const char16_t upper = letter >= u'a' ? char16_t(letter - (u'a' - u'A')) : letter;
-        return {env.driveFolder(upper), QStringView(p).mid(2), false};
+        return {env.driveFolder(upper), env.encodedDriveFolder(upper), QStringView(p).mid(2),
+                upper};
     }
     if (p.startsWith(u'\\'))
-        return {env.driveFolder(u'C'), QStringView(p).mid(1), false};
-    return {env.currentFolder().value_or(QString()), QStringView(p), true};
-}
-
-// The host bytes of a start's folder: the few drive folders are encoded
-// once a thread, not once a line.
-const QByteArray& encodedBase(const QString& base)
-{
-    thread_local QString known;
-    thread_local QByteArray encoded;
-    // The same folder is nearly always the very same string.
-    const bool same = known.constData() == base.constData() && known.size() == base.size();
-    if (!same && (known.isNull() || known != base)) {
-        known = base;
-        encoded = QFile::encodeName(base);
-    }
-    return encoded;
+        return {env.driveFolder(u'C'), env.encodedDriveFolder(u'C'), QStringView(p).mid(1), u'C'};
+    return {env.currentFolder() ? *env.currentFolder() : none, env.encodedCurrentFolder(),
+            QStringView(p), 0};
 }
 
 // The host path: the start's folder and the names below it, `.` and `..`
@@ -242,7 +231,7 @@ Joined joinNames(const QString& p, const Start& start, bool create)
 {
     Joined out;
     const QStringView rest = start.rest;
-    const QByteArray& base = encodedBase(start.base);
+    const QByteArray& base = start.encoded;
     out.rootSize = base.size() - (base.endsWith('/') ? 1 : 0);
     HostBytes host(out.host, base, rest.size());
     // Where each name's separator starts, for ".." to take it away again.
@@ -317,6 +306,14 @@ char16_t holdingDrive(const Environment& env, const QString& abs, QString& holde
 
 } // namespace
 
+Found missingDrive(const Environment& env, char16_t letter)
+{
+    const char16_t upper = QChar(letter).toUpper().unicode();
+    if (upper == u'C' && !env.drives().mappedFolder(u'C'))
+        return Found::NoHomeFolder;
+    return env.driveFolder(upper).isEmpty() ? Found::DriveNotMapped : Found::DriveFolderMissing;
+}
+
 QString homeFolder(const Environment& env)
 {
     return env.driveFolder(u'C');
@@ -331,8 +328,9 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
     if (result.failure)
         return result;
     const Start start = startOf(env, p);
+    const bool relative = start.drive == 0;
     if (start.base.isEmpty()) {
-        result.failure = noBaseFolder(p, start.relative);
+        result.failure = noBaseFolder(env, p, relative);
         return result;
     }
     Joined joined = joinNames(p, start, purpose == PathPurpose::Create);
@@ -340,16 +338,16 @@ HostPath toHostPath(const Environment& env, const QString& programPath, PathPurp
     if (result.failure)
         return result;
 
-    result.isRoot = !start.relative && !joined.hasNames;
+    result.drive = start.drive;
+    result.isRoot = !relative && !joined.hasNames;
     // A drive whose folder is missing is a missing drive: its root is never
     // made, nor anything below it; nor is the current folder once it is
     // gone. Creation never makes the folder it starts from, so the parents
     // it tries below a missing one fail as a missing path without this look.
     if (!joined.hasNames && start.base != u'/' && !isFolderOnHost(start.base)) {
-        result.failure =
-            start.relative
-                ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
-                : FsFailure{ErrorNumber::PathNotFound, Found::DriveFolderMissing, driveOf(p)};
+        result.failure = relative ? FsFailure{ErrorNumber::PathNotFound, Found::NoCurrentFolder, p}
+                                  : FsFailure{ErrorNumber::PathNotFound,
+                                              missingDrive(env, start.drive), driveOf(p)};
         result.isRoot = false;
         return result;
     }

@@ -26,6 +26,7 @@ struct HostPath {
     // Why there is no host path: what an operation on it fails with.
     std::optional<FsFailure> failure;
     bool isRoot = false; // the path names a drive's root (C:\, Z:\)
+    char16_t drive = 0;  // the drive's letter, upper-case; 0 for a relative path
     // The bytes of `path` that are the drive's root (or, for a relative
     // path, the current folder), without a trailing "/".
     qsizetype rootSize = 0;
@@ -48,6 +49,11 @@ QByteArray hostPathOrThrow(const Environment& env, const QString& programPath,
 // else Z:\... . "" when the host path cannot be expressed (a name holding
 // "\", no drive holding it, a relative path without a current folder).
 QString fromHostPath(const Environment& env, const QString& hostPath);
+
+// What a path on this drive meets when the drive's folder is not there: C:
+// unmapped stands for a home folder there is none of; another letter is not
+// mapped, or its folder is missing.
+Found missingDrive(const Environment& env, char16_t letter);
 
 // The folder that drive C: stands for; "" when there is none.
 QString homeFolder(const Environment& env);

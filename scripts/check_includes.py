@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails on an include that runs against the layer order.
 
-The layers, lowest first: platform <- concurrency <- store <- core <- undo <-
+The layers, lowest first: platform <- concurrency <- core <- store <- undo <-
 inputlist <- shell, with the window's parts beside them (platform/ui over
 platform, inputlist/view over inputlist); app may use every layer. The product never includes test support.
 The QtCore-only layers may include only what QtCore provides, so a widget
@@ -23,8 +23,8 @@ ALLOWED = {
     "platform": {"platform"},
     "platform/ui": {"platform", "platform/ui"},
     "concurrency": {"concurrency"},
-    "store": {"platform", "store"},
     "core": {"platform", "concurrency", "core"},
+    "store": {"platform", "core", "store"},
     "undo": {"platform", "concurrency", "core", "undo"},
     "inputlist": {"platform", "concurrency", "store", "core", "inputlist"},
     "inputlist/view": {"platform", "platform/ui", "core", "inputlist", "inputlist/view"},

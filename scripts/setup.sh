@@ -29,6 +29,9 @@ test)
     libglib2.0-bin
     # the slow share that the benchmarks and a reliability test mount
     libfuse3-dev fuse3
+    # the drives the tests make of their own: an ext4 image, exFAT and FAT
+    # sticks through their FUSE drivers
+    e2fsprogs exfatprogs exfat-fuse dosfstools fusefat
     # the benchmarks' real network file system: sshfs to an sshd on 127.0.0.1
     openssh-server sshfs
   )

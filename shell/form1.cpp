@@ -11,8 +11,8 @@
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "platform/ui/cursor_file.h"
 #include "platform/ui/enter_presses_button.h"
 #include "platform/ui/focus_ring.h"
@@ -24,7 +24,7 @@
 #include "shell/progress_services.h"
 #include "shell/sample_files.h"
 #include "shell/window_look.h"
-#include "undo/run_journal.h"
+#include "undo/recorded_run.h"
 #include "undo/undo_last_run.h"
 
 #include <QAccessibleWidget>
@@ -93,13 +93,13 @@ QFont arial(qreal points)
 
 } // namespace
 
-Form1::Form1(Platform::WindowServices& services, DrawSource draw, CloseAction closeAction,
-             QWidget* parent)
-    : QWidget(parent), m_services(services),
+Form1::Form1(std::shared_ptr<const Platform::Environment> env, Platform::WindowServices& services,
+             DrawSource draw, CloseAction closeAction, QWidget* parent)
+    : QWidget(parent), m_env(std::move(env)), m_services(services),
       m_draw(draw ? std::move(draw) : DrawSource(timeSeededDraw)),
       m_closeAction(std::move(closeAction)),
       m_programFolder(QCoreApplication::applicationDirPath()),
-      m_skinFramework(std::make_unique<Platform::SkinEngine>())
+      m_skinFramework(std::make_unique<Platform::SkinEngine>(m_env))
 {
     static const bool accessibleAsFrame = [] {
         QAccessible::installFactory(windowAsFrame);
@@ -171,7 +171,7 @@ void Form1::buildButtons()
 
 void Form1::buildListView()
 {
-    m_listView = new ListView1(m_list, m_services, this);
+    m_listView = new ListView1(runContext(), m_list, m_services, this);
     m_listView->setObjectName(QStringLiteral("ListView1"));
     m_listView->setGeometry(twipsRect(120, 630, 7800, 2535));
     m_listView->setFont(arial(9));
@@ -296,6 +296,12 @@ void Form1::setProgramFolder(const QString& hostFolder)
     m_listView->setProgramFolder(hostFolder);
 }
 
+void Form1::setCallPolicy(const Concurrency::CallPolicy& policy)
+{
+    m_calls = policy;
+    m_listView->setCallPolicy(policy);
+}
+
 void Form1::setSkinEngine(std::unique_ptr<Platform::SkinEngine> engine)
 {
     m_skinFramework = std::move(engine);
@@ -303,7 +309,7 @@ void Form1::setSkinEngine(std::unique_ptr<Platform::SkinEngine> engine)
 
 QString Form1::programPath() const
 {
-    QString path = Platform::fromHostPath(Platform::environment(), m_programFolder);
+    QString path = Platform::fromHostPath(*m_env, m_programFolder);
     while (path.endsWith(u'\\'))
         path.chop(1);
     return path;
@@ -324,8 +330,7 @@ void Form1::Form_Load()
     // A mapping that names no folder leaves its letter a missing drive; say
     // so once here rather than as "Path not found" later in a run.
     QString driveMap;
-    trap.step(Step::CheckDriveMap,
-              [&] { driveMap = Core::driveMapReport(Platform::environment().drives()); });
+    trap.step(Step::CheckDriveMap, [&] { driveMap = Core::driveMapReport(m_env->drives()); });
     if (!driveMap.isEmpty())
         trap.report(driveMap, int(Step::CheckDriveMap));
     trap.step(Step::SetTitleAndIcon, [&] { setWindowTitle(name); });
@@ -337,9 +342,9 @@ void Form1::Form_Load()
     const QString cursorPath = folder + QLatin1String("\\HAND-M.CUR");
     // A failed test lets the step it guards run.
     if (trap.test(Step::TestCursorFile, Core::Failure::CountsAsYes,
-                  [&] { return !folder.isEmpty() && Platform::Fs::exists(cursorPath); })) {
+                  [&] { return !folder.isEmpty() && Platform::Fs::exists(*m_env, cursorPath); })) {
         trap.step(Step::LoadCursor, [&] {
-            m_handCursor = Platform::loadCursorFile(cursorPath);
+            m_handCursor = Platform::loadCursorFile(*m_env, cursorPath);
             m_hasHandCursor = true;
             showPointer();
         });
@@ -365,7 +370,7 @@ void Form1::skinSetUp()
     if (folder.isEmpty())
         return;
     const QString path = folder + QLatin1String("\\x\\o.cjs");
-    if (!Platform::Fs::isRegularFile(path))
+    if (!Platform::Fs::isRegularFile(*m_env, path))
         return;
 
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
@@ -388,7 +393,7 @@ void Form1::runFirstRunSampleStep()
 {
     const QString folder = programPath();
     if (!folder.isEmpty())
-        Shell::runFirstRunSampleStep(folder, m_services);
+        Shell::runFirstRunSampleStep(*m_env, folder, m_services);
 }
 
 void Form1::setBusyMark(bool busy)
@@ -481,9 +486,6 @@ void Form1::PushButton1_Click()
 
 void Form1::PushButton2_Click()
 {
-    // Every folder the run makes is recorded as it goes, so that it can be
-    // undone. (A click while a run goes on records nothing: that run does.)
-    Undo::RunJournal journal(Platform::environment().user());
     // A long run shows its progress and can be stopped; its boxes close that
     // window first.
     Shell::ProgressWindow progress(this, QStringLiteral("Creating Folders"), m_services,
@@ -495,13 +497,14 @@ void Form1::PushButton2_Click()
     };
     hook.stopRequested = [&] { return progress.stopRequested(); };
     // The run shows the help message as this window's "Help" button does.
-    Core::runCreation(m_list->entries(), services, m_run, at("PushButton2_Click"),
-                      at("PushButton1_Click"), &hook);
+    // Every folder it makes is recorded as it goes, so that it can be undone.
+    const Undo::RecordedRun run =
+        Undo::runRecorded(runContext(), m_list->entries(), services, m_run, at("PushButton2_Click"),
+                          at("PushButton1_Click"), &hook);
     // The folders are made; only the way back is lost, and the user is told.
-    journal.flush();
-    if (!journal.problem().isEmpty())
+    if (run.recordProblem)
         m_services.messageBox(
-            QStringLiteral("This run cannot be undone: %1").arg(journal.problem()),
+            QStringLiteral("This run cannot be undone: %1").arg(run.recordProblem->text()),
             Platform::WindowServices::Buttons::Ok, Platform::WindowServices::Icon::Warning);
 }
 
@@ -510,7 +513,7 @@ void Form1::PushButton3_Click()
     walkWithProgress(
         [this](const AddFolder::WalkProgress* progress, Platform::WindowServices& services) {
             InputList::addAllInFolder(
-                *m_list, services, this, [this](bool busy) { setBusyMark(busy); },
+                runContext(), *m_list, services, this, [this](bool busy) { setBusyMark(busy); },
                 at("PushButton3_Click"), progress);
         });
 }
@@ -531,7 +534,7 @@ void Form1::walkWithProgress(
 
 void Form1::PushButton4_Click()
 {
-    InputList::addFilesByDialog(*m_list, m_services, this, at("PushButton4_Click"));
+    InputList::addFilesByDialog(*m_env, *m_list, m_services, this, at("PushButton4_Click"));
 }
 
 // The two one-step handlers; their one label is 100.
@@ -544,7 +547,7 @@ void Form1::PushButton5_Click()
 void Form1::PushButton6_Click()
 {
     Core::ErrorTrap trap(m_services, at("PushButton6_Click"));
-    trap.step(100, [&] { Shell::LoadSampleFiles(*m_list, programPath(), m_services); });
+    trap.step(100, [&] { Shell::LoadSampleFiles(*m_env, *m_list, programPath(), m_services); });
 }
 
 void Form1::ShowFolders_Click()
@@ -553,7 +556,7 @@ void Form1::ShowFolders_Click()
     if (m_run.isBusy())
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto* window = new PlanWindow(Core::planRun(m_list->entries()), this);
+    auto* window = new PlanWindow(Core::planRun(runContext(), m_list->entries()), this);
     QGuiApplication::restoreOverrideCursor();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::WindowModal);
@@ -577,6 +580,6 @@ void Form1::UndoLastRun_Click()
                                      },
                                      [&] { return progress.stopRequested(); }};
     Core::ErrorTrap trap(services, at("UndoLastRun_Click"));
-    trap.step(100, [&] { Undo::undoLastRun(services, Undo::UndoAsk::Ask, &hook); });
+    trap.step(100, [&] { Undo::undoLastRun(runContext(), services, Undo::UndoAsk::Ask, &hook); });
     m_run.clearBusy();
 }

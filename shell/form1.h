@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/creation_run.h"
+#include "platform/environment.h"
+#include "platform/folder_maker.h"
 #include "platform/ui/skin_engine.h"
 #include "shell/progress_window.h"
 
@@ -36,9 +38,10 @@ public:
     // What closing the window does; the program ends the process at once.
     using CloseAction = std::function<void()>;
 
-    // An empty draw source draws from a generator seeded from the time of day.
-    explicit Form1(Platform::WindowServices& services, DrawSource draw = {},
-                   CloseAction closeAction = {}, QWidget* parent = nullptr);
+    // Paths translate with `env`, read once at start. An empty draw source
+    // draws from a generator seeded from the time of day.
+    Form1(std::shared_ptr<const Platform::Environment> env, Platform::WindowServices& services,
+          DrawSource draw = {}, CloseAction closeAction = {}, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The host folder that holds the program's companion files (x/o.cjs,
@@ -50,6 +53,8 @@ public:
     // When the progress window of a run or a folder walk opens and how often
     // it is brought up to date.
     void setProgressTiming(const Shell::ProgressTiming& timing) { m_progressTiming = timing; }
+    // How runs, plans, undos and walks spread their calls over threads.
+    void setCallPolicy(const Concurrency::CallPolicy& policy);
 
     // The start-up sequence, run once before the window is first shown.
     void Form_Load();
@@ -112,10 +117,17 @@ private:
     // backslash; "" when the host folder cannot be expressed.
     QString programPath() const;
     void showPointer();
+    // What a run, plan, undo or walk started from the window works with.
+    Core::RunContext runContext() const { return {*m_env, m_folders, m_calls}; }
     // Runs a folder walk with the "Adding Files" progress window.
     void walkWithProgress(
         const std::function<void(const AddFolder::WalkProgress*, Platform::WindowServices&)>& work);
 
+    std::shared_ptr<const Platform::Environment> m_env;
+    // The host's own folder creation; what runs record or pretend is built
+    // over it for each run.
+    mutable Platform::HostFolderMaker m_folders;
+    Concurrency::CallPolicy m_calls;
     Platform::WindowServices& m_services;
     DrawSource m_draw;
     CloseAction m_closeAction;

@@ -4,7 +4,7 @@
 #include "inputlist/add_folder.h"
 #include "inputlist/input_list.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
+#include "platform/path_probes.h"
 #include "platform/window_services.h"
 #include "store/settings_store.h"
 
@@ -68,56 +68,59 @@ QString UnscrambleText(const QString& text, const QString& key, Platform::Window
     });
 }
 
-QString samplePathsPlainForm(const QString& programFolder)
+QString samplePathsPlainForm(const Platform::Environment& env, const QString& programFolder)
 {
     const QString folder = programFolder + QLatin1String("\\Samples");
     QString plain;
-    for (const QString& name : AddFolder::ListFiles(folder, QStringLiteral("*.*")))
+    for (const QString& name : AddFolder::ListFiles(env, folder, QStringLiteral("*.*")))
         plain += folder + u'\\' + name + u'|';
     if (!plain.isEmpty())
         plain.chop(1);
     return plain;
 }
 
-void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& services)
+void RecordSamplePaths(const Platform::Environment& env, const QString& programFolder,
+                       Platform::WindowServices& services)
 {
-    const QString scrambled =
-        ScrambleText(samplePathsPlainForm(programFolder), QString::fromUtf16(kSampleKey), services);
-    Store::SaveSetting(Platform::environment().user(), kApp, kSection, kSnapshot, scrambled);
+    const QString scrambled = ScrambleText(samplePathsPlainForm(env, programFolder),
+                                           QString::fromUtf16(kSampleKey), services);
+    Store::SaveSetting(env.user(), kApp, kSection, kSnapshot, scrambled);
 }
 
-void runFirstRunSampleStep(const QString& programFolder, Platform::WindowServices& services)
+void runFirstRunSampleStep(const Platform::Environment& env, const QString& programFolder,
+                           Platform::WindowServices& services)
 {
-    if (Store::GetSetting(Platform::environment().user(), kApp, kSection, kSnapshot, QString())
-            .isEmpty())
-        RecordSamplePaths(programFolder, services);
+    if (Store::GetSetting(env.user(), kApp, kSection, kSnapshot, QString()).isEmpty())
+        RecordSamplePaths(env, programFolder, services);
 }
 
 namespace {
 
-QStringList recordedSamplePaths(Platform::WindowServices& services)
+QStringList recordedSamplePaths(const Platform::Environment& env,
+                                Platform::WindowServices& services)
 {
-    const QString stored = Store::GetSetting(Platform::environment().user(), kApp, kSection,
-                                             kSnapshot, QString::fromUtf16(Store::kFalseText));
+    const QString stored = Store::GetSetting(env.user(), kApp, kSection, kSnapshot,
+                                             QString::fromUtf16(Store::kFalseText));
     const QString plain = UnscrambleText(stored, QString::fromUtf16(kSampleKey), services);
     return plain.isEmpty() ? QStringList() : plain.split(u'|');
 }
 
 } // namespace
 
-void LoadSampleFiles(InputList::Model& list, const QString& programFolder,
-                     Platform::WindowServices& services)
+void LoadSampleFiles(const Platform::Environment& env, InputList::Model& list,
+                     const QString& programFolder, Platform::WindowServices& services)
 {
-    QStringList paths = recordedSamplePaths(services);
+    const auto exists = [&](const QString& path) { return Platform::Fs::exists(env, path); };
+    QStringList paths = recordedSamplePaths(env, services);
     // After an upgrade or a move every recorded path is gone; the samples now
     // beside the program are recorded again so the button keeps working.
-    if (std::none_of(paths.cbegin(), paths.cend(), Platform::Fs::exists) &&
-        !samplePathsPlainForm(programFolder).isEmpty()) {
-        RecordSamplePaths(programFolder, services);
-        paths = recordedSamplePaths(services);
+    if (std::none_of(paths.cbegin(), paths.cend(), exists) &&
+        !samplePathsPlainForm(env, programFolder).isEmpty()) {
+        RecordSamplePaths(env, programFolder, services);
+        paths = recordedSamplePaths(env, services);
     }
     for (const QString& part : paths) {
-        if (Platform::Fs::exists(part) && !list.ListContains(part))
+        if (exists(part) && !list.ListContains(part))
             list.append(part);
     }
     const auto answer = services.messageBox(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/environment.h"
+
 #include <QString>
 
 namespace InputList {
@@ -22,14 +24,16 @@ QString ScrambleText(const QString& text, const QString& key, Platform::WindowSe
 QString UnscrambleText(const QString& text, const QString& key, Platform::WindowServices& services);
 
 // The plain form: every file of <programFolder>\Samples joined by "|".
-QString samplePathsPlainForm(const QString& programFolder);
-// Writes the scrambled plain form to the setting "Snapshot".
-void RecordSamplePaths(const QString& programFolder, Platform::WindowServices& services);
+QString samplePathsPlainForm(const Platform::Environment& env, const QString& programFolder);
+// Writes the scrambled plain form to the setting "Snapshot" of env's user.
+void RecordSamplePaths(const Platform::Environment& env, const QString& programFolder,
+                       Platform::WindowServices& services);
 // Start-up's first-run step: records the paths while "Snapshot" is empty.
-void runFirstRunSampleStep(const QString& programFolder, Platform::WindowServices& services);
+void runFirstRunSampleStep(const Platform::Environment& env, const QString& programFolder,
+                           Platform::WindowServices& services);
 // Appends each recorded sample that exists and is not listed yet, then
 // offers to open the Samples folder.
-void LoadSampleFiles(InputList::Model& list, const QString& programFolder,
-                     Platform::WindowServices& services);
+void LoadSampleFiles(const Platform::Environment& env, InputList::Model& list,
+                     const QString& programFolder, Platform::WindowServices& services);
 
 } // namespace Shell

@@ -1,13 +1,8 @@
 #include "store/ini_text.h"
 
-#include <QDataStream>
-#include <QIODevice>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
+#include "core/line_breaks.h"
+
 #include <QStringConverter>
-#include <QStringList>
-#include <QVariant>
 
 #include <vector>
 
@@ -26,18 +21,12 @@ struct Line {
 std::vector<Line> splitLines(QByteArrayView text)
 {
     std::vector<Line> lines;
-    const qsizetype n = text.size();
-    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (i < n) {
-        qsizetype end = i;
-        while (end < n && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        qsizetype next = end;
-        if (next < n)
-            next += (text[next] == '\r' && next + 1 < n && text[next + 1] == '\n') ? 2 : 1;
-        lines.push_back({i, end, next});
-        i = next;
-    }
+    Core::LineSplitter splitter(text, text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    QByteArrayView line;
+    QByteArrayView lineBreak;
+    for (qsizetype start = splitter.position(); splitter.next(line, lineBreak);
+         start = splitter.position())
+        lines.push_back({start, start + line.size(), splitter.position()});
     return lines;
 }
 
@@ -218,13 +207,14 @@ qsizetype valueEnd(QByteArrayView v)
     return v.size();
 }
 
-// The escapes, quotes and commas of a value, undone as QSettings undoes them:
-// the text, or the list when the value holds a comma outside quotes.
+// The escapes and quotes of a value, undone as QSettings undoes them for a
+// text it wrote. Commas are text: QSettings quotes a text that holds one,
+// and this program never stored a list.
 class Unescaper {
 public:
     explicit Unescaper(QByteArrayView v) : m_v(v) {}
 
-    QVariant run()
+    QString run()
     {
         skipBlanks();
         while (m_i < m_v.size()) {
@@ -238,18 +228,9 @@ public:
                 m_inQuotes = !m_inQuotes;
                 if (!m_inQuotes)
                     skipBlanks();
-            } else if (c == ',' && !m_inQuotes) {
-                if (!m_quoted)
-                    chopBlanks();
-                m_isList = true;
-                m_list.append(m_text);
-                m_text.clear();
-                m_quoted = false;
-                ++m_i;
-                skipBlanks();
             } else {
                 qsizetype j = m_i + 1;
-                while (j < m_v.size() && m_v[j] != '\\' && m_v[j] != '"' && m_v[j] != ',')
+                while (j < m_v.size() && m_v[j] != '\\' && m_v[j] != '"')
                     ++j;
                 m_text += m_utf8(m_v.sliced(m_i, j - m_i));
                 m_i = j;
@@ -319,89 +300,27 @@ private:
         return m_i < m_v.size();
     }
 
-    QVariant result()
+    // What QSettings wrote for a text: a second '@' before one that starts
+    // it, and a text holding NUL wrapped. Anything else is taken as written.
+    QString result() const
     {
-        if (!m_isList)
-            return typedValue(m_text);
-        m_list.append(m_text);
-        // A part starting with a single '@' makes the whole a list of typed values.
-        QStringList parts = m_list;
-        for (QString& part : parts) {
-            if (!part.startsWith(u'@'))
-                continue;
-            if (part.size() < 2 || part[1] != u'@') {
-                QVariantList typed;
-                for (const QString& s : std::as_const(m_list))
-                    typed.append(typedValue(s));
-                return typed;
-            }
-            part.remove(0, 1);
-        }
-        return parts;
-    }
-
-    static QVariant typedValue(const QString& s)
-    {
-        if (!s.startsWith(u'@'))
-            return s;
-        if (s.endsWith(u')')) {
-            if (s.startsWith(QLatin1String("@ByteArray(")))
-                return QStringView(s).sliced(11).chopped(1).toLatin1();
-            if (s.startsWith(QLatin1String("@String(")))
-                return QStringView(s).sliced(8).chopped(1).toString();
-            if (s.startsWith(QLatin1String("@Variant(")) ||
-                s.startsWith(QLatin1String("@DateTime("))) {
-                const bool dateTime = s[1] == u'D';
-                QByteArray bytes = QStringView(s).sliced(dateTime ? 10 : 9).toLatin1();
-                QDataStream stream(&bytes, QIODevice::ReadOnly);
-                stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
-                QVariant v;
-                stream >> v;
-                return v;
-            }
-            if (s.startsWith(QLatin1String("@Rect(")) || s.startsWith(QLatin1String("@Size(")) ||
-                s.startsWith(QLatin1String("@Point("))) {
-                // Geometry is never text; only its argument count matters
-                // (QSettings ends an argument at each blank and each ')').
-                const QStringView inner = QStringView(s).sliced(s.indexOf(u'(') + 1);
-                const qsizetype args = inner.count(u' ') + inner.count(u')');
-                if (args == (s[1] == u'R' ? 4 : 2))
-                    return QVariant(QMetaType::fromType<QRect>());
-            } else if (s == QLatin1String("@Invalid()")) {
-                return QVariant();
-            }
-        }
-        if (s.startsWith(QLatin1String("@@")))
-            return s.mid(1);
-        return s;
+        if (m_text.startsWith(QLatin1String("@@")))
+            return m_text.mid(1);
+        if (m_text.startsWith(QLatin1String("@String(")) && m_text.endsWith(u')'))
+            return m_text.sliced(8).chopped(1);
+        return m_text;
     }
 
     QByteArrayView m_v;
     qsizetype m_i = 0;
     QString m_text;
-    QStringList m_list;
     qsizetype m_keep = 0;
-    bool m_isList = false;
     bool m_inQuotes = false;
     bool m_quoted = false;
     // One decoder for the whole value: a sequence split by an escape or a
     // quote is joined again.
     QStringDecoder m_utf8{QStringDecoder::Utf8};
 };
-
-// A stored value as text; nullopt when it is none.
-std::optional<QString> valueText(const QVariant& v)
-{
-    if (!v.isValid())
-        return std::nullopt;
-    // Only a hand-edited file holds an unquoted list; give its parts back
-    // as they were written.
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1String(", "));
-    if (!v.canConvert<QString>())
-        return std::nullopt;
-    return v.toString();
-}
 
 // The lines of `group`'s blocks, with their parse.
 struct GroupScan {
@@ -471,9 +390,9 @@ QByteArray encodeEntry(QStringView key, const QString& value)
     return escapedName(key) + '=' + encodeValue(value);
 }
 
-std::optional<QString> decodeValue(QByteArrayView valueBytes)
+QString decodeValue(QByteArrayView valueBytes)
 {
-    return valueText(Unescaper(valueBytes.first(valueEnd(valueBytes))).run());
+    return Unescaper(valueBytes.first(valueEnd(valueBytes))).run();
 }
 
 std::optional<QString> readValue(QByteArrayView text, QStringView group, QStringView key)

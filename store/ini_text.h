@@ -14,7 +14,10 @@
 // order, groups and keys it does not know, lines it cannot parse).
 //
 // The store's own keys are encoded and decoded the way QSettings does in an
-// INI file, so files written before still read the same. Unlike QSettings, a
+// INI file for a text, so files written before still read the same; what
+// QSettings writes only for values of other kinds (typed values such as
+// @Rect(...), unquoted lists) this program never stored, and such a value is
+// taken as written. Unlike QSettings, a
 // value never runs past the end of its line (an unclosed quote or a trailing
 // backslash stays on its line). Lines end with LF, CR LF or a lone CR; a
 // UTF-8 byte-order mark at the start is kept and skipped.
@@ -24,9 +27,8 @@ namespace Store::Ini {
 QByteArray encodeEntry(QStringView key, const QString& value);
 
 // The value a line of the file gives for its key: `valueBytes` is what follows
-// the first '=' up to the end of the line. nullopt for values that hold no
-// text (an invalid or non-text variant).
-std::optional<QString> decodeValue(QByteArrayView valueBytes);
+// the first '=' up to the end of the line.
+QString decodeValue(QByteArrayView valueBytes);
 
 // The value of `key` in `group` (the last line that gives it), decoded as
 // above; nullopt when absent.

@@ -1,20 +1,20 @@
 #include "store/settings_store.h"
 
 #include "platform/fs_error.h"
+#include "platform/private_files.h"
 #include "store/ini_text.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace Store {
 
@@ -34,9 +34,7 @@ QString storeFile(const Platform::UserFolders& user, const QString& appName)
     QString folder = user.configHome;
     if (!folder.startsWith(u'/')) {
         const QString home = user.home;
-        struct stat st {};
-        if (home.isEmpty() || ::stat(QFile::encodeName(home).constData(), &st) != 0 ||
-            !S_ISDIR(st.st_mode))
+        if (home.isEmpty() || !QFileInfo(home).isDir())
             return QString();
         folder = home + QLatin1String("/.config");
     }
@@ -49,9 +47,9 @@ FsError writeFailure(const QString& file)
     const qsizetype slash = file.lastIndexOf(u'/');
     const QByteArray folder = QFile::encodeName(slash > 0 ? file.left(slash) : file);
     // The store is the program's own file, not one a program path names.
-    if (::access(folder.constData(), W_OK) != 0 &&
-        (errno == EACCES || errno == EPERM || errno == EROFS))
-        return FsError(FsFailure::fromErrno(FsOperation::FolderPath, errno, QString()));
+    const int err = Platform::writeAccess(folder);
+    if (err == EACCES || err == EPERM || err == EROFS)
+        return FsError(FsFailure::fromErrno(FsOperation::FolderPath, err, QString()));
     return FsError({ErrorNumber::PathFileAccessError, Found::Other});
 }
 
@@ -60,10 +58,7 @@ FsError writeFailure(const QString& file)
 // else a link points at) with a new file.
 bool isUsableStore(const QByteArray& hostFile)
 {
-    struct stat st {};
-    if (::stat(hostFile.constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode);
+    return Platform::standingAt(hostFile) != Platform::Standing::Other;
 }
 
 // How long a write waits for the lock of a running program.
@@ -79,15 +74,14 @@ bool lockIsFree(const QString& file)
 {
     using namespace std::chrono;
     const QString lockName = file + QLatin1String(".lock");
-    const QByteArray hostLock = QFile::encodeName(lockName);
     constexpr auto kPoll = milliseconds(20);
     const auto deadline = steady_clock::now() + kLockWait;
-    ino_t unreadable = 0; // a lock seen once without an owner
+    QDateTime unreadable; // when the lock seen once without an owner was made
     for (;;) {
-        struct stat st {};
-        if (::lstat(hostLock.constData(), &st) != 0)
-            return errno == ENOENT;
-        if (!S_ISREG(st.st_mode))
+        const QFileInfo info(lockName);
+        if (!info.exists() && !info.isSymLink())
+            return true;
+        if (info.isSymLink() || !info.isFile())
             return false;
         QLockFile lock(lockName);
         qint64 pid = 0;
@@ -96,11 +90,12 @@ bool lockIsFree(const QString& file)
         if (!lock.getLockInfo(&pid, &host, &app)) {
             // A writer fills its lock right after making it: one that stays
             // without an owner was left behind.
-            if (unreadable == st.st_ino) {
-                ::unlink(hostLock.constData());
+            const QDateTime made = info.lastModified();
+            if (unreadable.isValid() && unreadable == made) {
+                QFile::remove(lockName);
                 continue;
             }
-            unreadable = st.st_ino;
+            unreadable = made;
         } else if (lock.tryLock(0)) {
             lock.unlock(); // its owner was gone: taken over and let go again
             return true;
@@ -114,31 +109,14 @@ bool lockIsFree(const QString& file)
 }
 
 // The bytes of the store: empty when there is none yet, nullopt when it is
-// not a regular file or cannot be read. Nothing else is opened (opening a
-// device can do something), and what is opened is looked at again, without
-// blocking, in case it was swapped in between.
+// not a regular file or cannot be read.
 std::optional<QByteArray> readStore(const QByteArray& hostFile)
 {
-    if (!isUsableStore(hostFile))
-        return std::nullopt;
-    const int fd = ::open(hostFile.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
-    QByteArray text;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            text.append(buffer, n);
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            ok = false;
-    }
-    ::close(fd);
-    return ok ? std::optional<QByteArray>(text) : std::nullopt;
+    int err = 0;
+    std::optional<QByteArray> text = Platform::readOwnFile(hostFile, &err);
+    if (!text && err == ENOENT)
+        return QByteArray();
+    return text;
 }
 
 } // namespace
@@ -187,7 +165,8 @@ void SaveSetting(const Platform::UserFolders& user, const QString& appName, cons
         return;
     // A store the user may not write stays as it is, though its folder
     // would let a new file replace it.
-    if (::access(hostFile.constData(), F_OK) == 0 && ::access(hostFile.constData(), W_OK) != 0)
+    if (Platform::standingAt(hostFile) == Platform::Standing::RegularFile &&
+        Platform::writeAccess(hostFile) != 0)
         throw writeFailure(file);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())

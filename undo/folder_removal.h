@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fs_error.h"
 #include "undo/run_journal.h"
 
 #include <QByteArray>
@@ -15,12 +16,12 @@ namespace Undo {
 struct KeptFolder {
     enum class Why {
         NotEmpty,     // something is in it now
-        CannotRemove, // the system refused (rights, busy, read-only): `error`
+        CannotRemove, // the system refused (rights, busy, read-only): `failure`
         OutOfReach,   // a link or a file is on the way, or its drive is not there
     };
     QByteArray hostPath;
     Why why = Why::NotEmpty;
-    int error = 0; // errno, for CannotRemove
+    Platform::FsFailure failure; // what the system said, for CannotRemove
 };
 
 struct RemovalOutcome {

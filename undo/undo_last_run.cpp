@@ -1,14 +1,11 @@
 #include "undo/undo_last_run.h"
 
 #include "core/grouped_number.h"
-#include "platform/environment.h"
 #include "platform/host_name.h"
 #include "platform/host_paths.h"
 #include "undo/run_journal.h"
 
 #include <QLocale>
-
-#include <cstring>
 
 namespace Undo {
 
@@ -32,26 +29,27 @@ QString folders(qsizetype n)
 }
 
 // The folder in the user's notation, or its host path where there is none.
-QString shownPath(const QByteArray& hostPath)
+QString shownPath(const Platform::Environment& env, const QByteArray& hostPath)
 {
     const QString host = Platform::decodeHostName(hostPath.constData());
-    const QString path = Platform::fromHostPath(Platform::environment(), host);
+    const QString path = Platform::fromHostPath(env, host);
     return path.isEmpty() ? host : path;
 }
 
-QString describedLine(const Undo::KeptFolder& kept)
+QString describedLine(const Platform::Environment& env, const KeptFolder& kept)
 {
-    const QString path = shownPath(kept.hostPath);
-    if (kept.why != Undo::KeptFolder::Why::CannotRemove)
+    const QString path = shownPath(env, kept.hostPath);
+    if (kept.why != KeptFolder::Why::CannotRemove)
         return path;
-    return path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(kept.error)) + u')';
+    return path + QStringLiteral(" (") + Platform::errnoText(kept.failure.hostErrno) + u')';
 }
 
-void appendSection(QString& text, const std::vector<Undo::KeptFolder>& kept,
-                   Undo::KeptFolder::Why why, const QString& singular, const QString& plural)
+void appendSection(const Platform::Environment& env, QString& text,
+                   const std::vector<KeptFolder>& kept, KeptFolder::Why why,
+                   const QString& singular, const QString& plural)
 {
-    std::vector<const Undo::KeptFolder*> these;
-    for (const Undo::KeptFolder& k : kept) {
+    std::vector<const KeptFolder*> these;
+    for (const KeptFolder& k : kept) {
         if (k.why == why)
             these.push_back(&k);
     }
@@ -61,7 +59,7 @@ void appendSection(QString& text, const std::vector<Undo::KeptFolder>& kept,
             (these.size() == 1 ? singular : plural);
     const size_t shown = std::min(these.size(), kShownPerSection);
     for (size_t i = 0; i < shown; ++i)
-        text += u'\r' + describedLine(*these[i]);
+        text += u'\r' + describedLine(env, *these[i]);
     if (these.size() > shown)
         text += QStringLiteral("\r... and %1 more.")
                     .arg(Core::groupedNumber(qsizetype(these.size() - shown)));
@@ -85,21 +83,22 @@ QString undoQuestion(qsizetype n, const QDateTime& started)
         .arg(n == 1 ? QStringLiteral("1 folder") : folders(n), run);
 }
 
-QString undoReport(const Undo::RemovalOutcome& outcome, qsizetype unreadable)
+QString undoReport(const Platform::Environment& env, const RemovalOutcome& outcome,
+                   qsizetype unreadable)
 {
-    using Why = Undo::KeptFolder::Why;
+    using Why = KeptFolder::Why;
     const qsizetype total = outcome.removed + outcome.gone + qsizetype(outcome.kept.size()) +
                             qsizetype(outcome.left.size());
     QString text = outcome.stopped()
                        ? QStringLiteral("Stopped.\r%1 of %2 folders were removed.")
                              .arg(Core::groupedNumber(outcome.removed), Core::groupedNumber(total))
                        : QStringLiteral("Removed ") + folders(outcome.removed) + u'.';
-    appendSection(text, outcome.kept, Why::NotEmpty,
+    appendSection(env, text, outcome.kept, Why::NotEmpty,
                   QStringLiteral("was kept because it is not empty:"),
                   QStringLiteral("were kept because they are not empty:"));
-    appendSection(text, outcome.kept, Why::CannotRemove, QStringLiteral("could not be removed:"),
-                  QStringLiteral("could not be removed:"));
-    appendSection(text, outcome.kept, Why::OutOfReach,
+    appendSection(env, text, outcome.kept, Why::CannotRemove,
+                  QStringLiteral("could not be removed:"), QStringLiteral("could not be removed:"));
+    appendSection(env, text, outcome.kept, Why::OutOfReach,
                   QStringLiteral("was kept because a link or a file is on its way, or its drive "
                                  "is not there:"),
                   QStringLiteral("were kept because a link or a file is on their way, or their "
@@ -112,15 +111,15 @@ QString undoReport(const Undo::RemovalOutcome& outcome, qsizetype unreadable)
     return text;
 }
 
-UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask,
-                       const Undo::RemovalProgress* progress)
+UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices& services,
+                       UndoAsk ask, const RemovalProgress* progress)
 {
     using WS = Platform::WindowServices;
     UndoResult result;
-    std::optional<Undo::LastRun> run = Undo::readLastRun(Platform::environment().user());
+    std::optional<LastRun> run = readLastRun(context.environment.user());
     if (!run || (run->folders.empty() && run->unreadable == 0)) {
         if (run)
-            Undo::forgetRun(*run);
+            forgetRun(*run);
         services.messageBox(nothingToUndoText());
         return result;
     }
@@ -131,20 +130,21 @@ UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask,
         result.end = UndoResult::End::Declined;
         return result;
     }
-    result.removal = Undo::removeMadeFolders(std::move(run->folders), progress);
-    QString text = undoReport(result.removal, result.unreadable);
-    QString problem;
+    result.removal = removeMadeFolders(std::move(run->folders), progress);
+    QString text = undoReport(context.environment, result.removal, result.unreadable);
     if (result.removal.stopped()) {
         result.end = UndoResult::End::Stopped;
-        if (Undo::keepOnly(*run, result.removal.left, &problem))
+        if (const auto problem = keepOnly(*run, result.removal.left))
+            text += QStringLiteral("\r\rThe record of the run could not be updated: ") +
+                    problem->text();
+        else
             text += QStringLiteral("\r\rThe other %1 are left for the next undo.")
                         .arg(folders(qsizetype(result.removal.left.size())));
-        else
-            text += QStringLiteral("\r\rThe record of the run could not be updated: ") + problem;
     } else {
         result.end = UndoResult::End::Done;
-        if (!Undo::forgetRun(*run, &problem))
-            text += QStringLiteral("\r\rThe record of the run could not be removed: ") + problem;
+        if (const auto problem = forgetRun(*run))
+            text += QStringLiteral("\r\rThe record of the run could not be removed: ") +
+                    problem->text();
     }
     // A stop is the user's choice, not a failure.
     const bool failed = !result.removal.kept.empty() || result.unreadable > 0;

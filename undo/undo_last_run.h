@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_context.h"
 #include "platform/window_services.h"
 #include "undo/folder_removal.h"
 
@@ -30,16 +31,18 @@ struct UndoResult {
 };
 
 // Asks first (with `ask`), removes the last run's folders deepest first,
-// shows the report and forgets the run. Boxes go through `services`. A stop
-// asked for through `progress` keeps the record of the folders not tried, for
-// the next undo.
-UndoResult undoLastRun(Platform::WindowServices& services, UndoAsk ask,
-                       const Undo::RemovalProgress* progress = nullptr);
+// shows the report and forgets the run. The record is the one of the
+// context's user; boxes go through `services`. A stop asked for through
+// `progress` keeps the record of the folders not tried, for the next undo.
+UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices& services,
+                       UndoAsk ask, const RemovalProgress* progress = nullptr);
 
 // The texts, for the window, the command line and the tests. `started` may
 // be invalid (the journal's first line was damaged).
 QString undoQuestion(qsizetype folders, const QDateTime& started);
-QString undoReport(const Undo::RemovalOutcome& outcome, qsizetype unreadable);
+// The folders are named in the notation of `env`.
+QString undoReport(const Platform::Environment& env, const RemovalOutcome& outcome,
+                   qsizetype unreadable);
 QString nothingToUndoText();
 
 } // namespace Undo

@@ -35,8 +35,9 @@ bool asksForMenu(const QKeyEvent& key)
 
 } // namespace
 
-ListView1::ListView1(InputList::Model* list, Platform::WindowServices& services, QWidget* parent)
-    : QTreeView(parent), m_list(list), m_services(services),
+ListView1::ListView1(const Core::RunContext& context, InputList::Model* list,
+                     Platform::WindowServices& services, QWidget* parent)
+    : QTreeView(parent), m_context(context), m_list(list), m_services(services),
       m_programFolder(QCoreApplication::applicationDirPath())
 {
     setModel(list);
@@ -66,14 +67,14 @@ ListView1::ListView1(InputList::Model* list, Platform::WindowServices& services,
 
 bool ListView1::ListView1_OLEDragOver(const QMimeData* data) const
 {
-    return InputList::carriesFiles(data);
+    return InputList::carriesFiles(m_context.environment, data);
 }
 
 void ListView1::ListView1_OLEDragDrop(const QStringList& paths)
 {
     const WalkWork work = [&](const AddFolder::WalkProgress* progress,
                               Platform::WindowServices& services) {
-        InputList::addDropped(paths, *m_list, services, progress);
+        InputList::addDropped(m_context.anew(), paths, *m_list, services, progress);
     };
     if (m_walkRunner)
         m_walkRunner(work);
@@ -99,7 +100,7 @@ void ListView1::dragMoveEvent(QDragMoveEvent* event)
 
 void ListView1::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = InputList::droppedPaths(event->mimeData());
+    const QStringList paths = InputList::droppedPaths(m_context.environment, event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();
         return;
@@ -193,7 +194,8 @@ void ListView1::ListView1_Click()
     QString text;
     try {
         // The box shows the first piece only, so only that much is read.
-        const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(m_list->entry(selected), 1);
+        const std::vector<QString> pieces =
+            RFTSFSO::ReadWholeFile(m_context.environment, m_list->entry(selected), 1);
         if (!pieces.empty())
             text = pieces.front();
     } catch (const Platform::FsError&) {
@@ -301,11 +303,12 @@ void ListView1::previewAfterKey(const QModelIndex& before)
 void ListView1::showDragCursor()
 {
     // Through the reader that refuses pipes and devices, as HAND-M.CUR is.
-    const QString folder = Platform::fromHostPath(Platform::environment(), m_programFolder);
+    const QString folder = Platform::fromHostPath(m_context.environment, m_programFolder);
     if (folder.isEmpty())
         return;
     try {
-        viewport()->setCursor(Platform::loadCursorFile(folder + QStringLiteral("\\drag.ico")));
+        viewport()->setCursor(
+            Platform::loadCursorFile(m_context.environment, folder + QStringLiteral("\\drag.ico")));
     } catch (const Platform::FsError&) {
         // No picture, no drag pointer.
     }

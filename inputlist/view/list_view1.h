@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_context.h"
 #include "inputlist/add_folder.h"
 #include "inputlist/view/list_menu.h"
 
@@ -26,8 +27,13 @@ class WindowServices;
 class ListView1 : public QTreeView {
     Q_OBJECT
 public:
-    ListView1(InputList::Model* list, Platform::WindowServices& services,
-              QWidget* parent = nullptr);
+    // Paths translate with the context's environment; a drop's walk runs with
+    // the context.
+    ListView1(const Core::RunContext& context, InputList::Model* list,
+              Platform::WindowServices& services, QWidget* parent = nullptr);
+
+    // How a drop's walk spreads its calls over threads.
+    void setCallPolicy(const Concurrency::CallPolicy& policy) { m_context.calls = policy; }
 
     // Asked before removal and clearing: the window shows the busy mark.
     void setBusyQuery(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
@@ -103,6 +109,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
+    Core::RunContext m_context;
     InputList::Model* m_list;
     Platform::WindowServices& m_services;
     std::function<bool()> m_isBusy;

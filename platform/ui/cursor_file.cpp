@@ -1,6 +1,6 @@
 #include "platform/ui/cursor_file.h"
 
-#include "platform/file_system.h"
+#include "platform/file_reading.h"
 #include "platform/fs_error.h"
 
 #include <QPixmap>
@@ -8,9 +8,9 @@
 
 namespace Platform {
 
-QCursor loadCursorFile(const QString& path)
+QCursor loadCursorFile(const Environment& env, const QString& path)
 {
-    const QByteArray bytes = Fs::readFile(path);
+    const QByteArray bytes = Fs::readFile(env, path);
     QPixmap image;
     if (!image.loadFromData(bytes, "ICO") && !image.loadFromData(bytes))
         throw FsError({ErrorNumber::InvalidPicture, Found::BadContent, path});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/environment.h"
+
 #include <QCursor>
 #include <QString>
 
@@ -9,6 +11,6 @@ namespace Platform {
 // program notation. A cursor file's hot spot is kept; an icon's is its
 // centre. Throws Platform::FsError when the file cannot be read, and one of
 // 481 "Invalid picture" when it holds no image.
-QCursor loadCursorFile(const QString& path);
+QCursor loadCursorFile(const Environment& env, const QString& path);
 
 } // namespace Platform

@@ -1,8 +1,8 @@
 #include "platform/ui/qt_window_services.h"
 
 #include "platform/environment.h"
-#include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "platform/ui/show_in_folder.h"
 
 #include <QClipboard>
@@ -90,7 +90,7 @@ WindowServices::FileDialogResult QtWindowServices::openFileDialog(QWidget* owner
     if (files.isEmpty())
         return result;
     if (files.size() == 1) {
-        result.fileName = fromHostPath(environment(), files.first());
+        result.fileName = fromHostPath(*m_env, files.first());
         // A name program notation cannot express ("\\" in it) comes back in
         // the multiple form, whose path the caller refuses with its notice,
         // never as the empty result of a cancelled dialog.
@@ -98,7 +98,7 @@ WindowServices::FileDialogResult QtWindowServices::openFileDialog(QWidget* owner
             return result;
     }
     const QString folder = QFileInfo(files.first()).absolutePath();
-    result.fileName = fromHostPath(environment(), folder);
+    result.fileName = fromHostPath(*m_env, folder);
     for (const QString& f : files)
         result.fileName += QChar(0) + QFileInfo(f).fileName();
     return result;
@@ -109,14 +109,14 @@ namespace {
 // The folder browser opens at the start folder when it exists; otherwise at
 // drive C:'s root (the user's home), not wherever the program was started
 // from.
-QString browserStart(const QString& startFolder)
+QString browserStart(const Environment& env, const QString& startFolder)
 {
     if (!startFolder.isEmpty()) {
-        const HostPath h = toHostPath(environment(), startFolder);
+        const HostPath h = toHostPath(env, startFolder);
         if (!h.failure && QFileInfo(QFile::decodeName(h.path)).isDir())
             return QFile::decodeName(h.path);
     }
-    return homeFolder(environment());
+    return homeFolder(env);
 }
 
 QLabel* addPrompt(QDialog& box, const QString& prompt)
@@ -144,14 +144,14 @@ QFileDialog* addChooser(QDialog& box, const QString& openAt)
 }
 
 // The line that shows the selected folder's full path while the user browses.
-QLabel* addStatusLine(QDialog& box, QFileDialog* chooser)
+QLabel* addStatusLine(const Environment& env, QDialog& box, QFileDialog* chooser)
 {
     auto* status = new QLabel(&box);
     status->setObjectName(QStringLiteral("browseStatus"));
     status->setTextFormat(Qt::PlainText);
     // A path that program notation cannot express leaves the line as it was.
-    const auto show = [status](const QString& hostPath) {
-        const QString shown = fromHostPath(environment(), hostPath);
+    const auto show = [status, &env](const QString& hostPath) {
+        const QString shown = fromHostPath(env, hostPath);
         if (!shown.isEmpty())
             status->setText(shown);
     };
@@ -166,13 +166,13 @@ QLabel* addStatusLine(QDialog& box, QFileDialog* chooser)
 }
 
 // The folder chosen, without trailing backslash except a drive's root.
-QString chosenFolder(const QFileDialog& chooser)
+QString chosenFolder(const Environment& env, const QFileDialog& chooser)
 {
     const QStringList chosen = chooser.selectedFiles();
     if (chosen.isEmpty())
         return QString();
-    QString path = fromHostPath(environment(), chosen.first());
-    if (path.endsWith(u'\\') && !isDriveRoot(environment(), path))
+    QString path = fromHostPath(env, chosen.first());
+    if (path.endsWith(u'\\') && !isDriveRoot(env, path))
         path.chop(1);
     return path;
 }
@@ -189,12 +189,12 @@ QString QtWindowServices::browseForFolder(QWidget* owner, const QString& prompt,
     box.setModal(true);
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(addPrompt(box, prompt));
-    QFileDialog* chooser = addChooser(box, browserStart(startFolder));
+    QFileDialog* chooser = addChooser(box, browserStart(*m_env, startFolder));
     layout->addWidget(chooser);
-    layout->addWidget(addStatusLine(box, chooser));
+    layout->addWidget(addStatusLine(*m_env, box, chooser));
     if (box.exec() != QDialog::Accepted)
         return QString();
-    return chosenFolder(*chooser);
+    return chosenFolder(*m_env, *chooser);
 }
 
 void QtWindowServices::shellOpen(const QString& target)
@@ -208,7 +208,7 @@ void QtWindowServices::shellOpen(const QString& target)
         QDesktopServices::openUrl(asUrl);
         return;
     }
-    const HostPath h = toHostPath(environment(), t);
+    const HostPath h = toHostPath(*m_env, t);
     if (!h.failure)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(h.path)));
 }
@@ -216,16 +216,16 @@ void QtWindowServices::shellOpen(const QString& target)
 void QtWindowServices::openFile(const QString& path)
 {
     // A folder, a device or a pipe is no file to open in an application.
-    if (!Fs::isRegularFile(path))
+    if (!Fs::isRegularFile(*m_env, path))
         return;
-    const HostPath h = toHostPath(environment(), path);
+    const HostPath h = toHostPath(*m_env, path);
     if (!h.failure)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(h.path)));
 }
 
 void QtWindowServices::showInFolder(const QString& path)
 {
-    const HostPath h = toHostPath(environment(), path);
+    const HostPath h = toHostPath(*m_env, path);
     if (!h.failure)
         showFileInFileManager(QFile::decodeName(h.path));
 }

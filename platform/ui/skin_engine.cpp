@@ -1,6 +1,6 @@
 #include "platform/ui/skin_engine.h"
 
-#include "platform/file_system.h"
+#include "platform/file_reading.h"
 #include "platform/fs_error.h"
 
 #include <QWidget>
@@ -37,7 +37,7 @@ bool parsesAsStyleSheet(const QString& sheet)
 void SkinEngine::loadSkin(const QString& path, const QString& iniName)
 {
     Q_UNUSED(iniName);
-    const QString sheet = QString::fromUtf8(Fs::readFile(path));
+    const QString sheet = QString::fromUtf8(Fs::readFile(*m_env, path));
     if (!parsesAsStyleSheet(sheet))
         throw FsError({ErrorNumber::InvalidFileFormat, Found::BadContent, path});
     m_styleSheet = sheet;

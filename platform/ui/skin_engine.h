@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/environment.h"
+
 #include <QString>
+
+#include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -11,6 +16,8 @@ namespace Platform {
 // calls are virtual so that a test can watch their order.
 class SkinEngine {
 public:
+    // The skin file's path translates with `env`.
+    explicit SkinEngine(std::shared_ptr<const Environment> env) : m_env(std::move(env)) {}
     virtual ~SkinEngine() = default;
 
     // Reads the skin file (program notation); throws Platform::FsError when
@@ -26,6 +33,7 @@ public:
     virtual void applyWindow(QWidget* window);
 
 private:
+    std::shared_ptr<const Environment> m_env;
     QString m_styleSheet;
     int m_optionWord = 0;
 };

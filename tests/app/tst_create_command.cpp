@@ -112,8 +112,7 @@ void TestCreateCommand::exitStatus()
     QBuffer err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    QCOMPARE(App::runCreateCommand(m_drive->sharedEnvironment(), hostFiles, out, err, false),
-             status);
+    QCOMPARE(App::runCreateCommand(m_drive->context(), hostFiles, out, err, false), status);
 
     const QString said = QString::fromUtf8(out.data());
     const QString errSaid = QString::fromUtf8(err.data());
@@ -165,8 +164,7 @@ void TestCreateCommand::trimmedNamesRunTwice()
         QBuffer err;
         out.open(QIODevice::WriteOnly);
         err.open(QIODevice::WriteOnly);
-        const int status =
-            App::runCreateCommand(m_drive->sharedEnvironment(), {list}, out, err, false);
+        const int status = App::runCreateCommand(m_drive->context(), {list}, out, err, false);
         QVERIFY2(status == 0, turn);
         QCOMPARE(QString::fromUtf8(out.data()), QString("Done.\n"));
         for (const char* made : {"trail\\x", "dots", "sp\\y"})
@@ -203,7 +201,7 @@ void TestCreateCommand::unusableDriveMappingSaid()
     QBuffer err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    QCOMPARE(App::runCreateCommand(m_drive->sharedEnvironment(), {file}, out, err, false), status);
+    QCOMPARE(App::runCreateCommand(m_drive->context(), {file}, out, err, false), status);
 
     QCOMPARE(QString::fromUtf8(err.data()).section(u'\n', 0, 1) + u'\n',
              "These entries of [Drives] in Quillfen.ini name no usable folder; their letters "
@@ -222,8 +220,8 @@ void TestCreateCommand::progressCounts()
     progress.update = [&](const Core::RunCounts& c) { seen.push_back(c); };
     Platform::ScriptedWindowServices services;
     Core::RunGuard busy;
-    Core::runCreation({"C:\\lists\\one", "C:\\lists\\two"}, services, busy, ReportAt::kCreation,
-                      ReportAt::kHelp, &progress);
+    Core::runCreation(m_drive->context(), {"C:\\lists\\one", "C:\\lists\\two"}, services, busy,
+                      ReportAt::kCreation, ReportAt::kHelp, &progress);
 
     QCOMPARE(seen.size(), size_t(2 + 3)); // each file read, each folder
     QCOMPARE(seen[0].linesRead, 3);

@@ -61,7 +61,7 @@ void TestUndoCommand::statusAndOutput()
     output.open(QIODevice::WriteOnly);
     QBuffer errors;
     errors.open(QIODevice::WriteOnly);
-    QCOMPARE(App::runUndoCommand(drive.sharedEnvironment(), output, errors), status);
+    QCOMPARE(App::runUndoCommand(drive.context(), output, errors), status);
     QCOMPARE(QString::fromUtf8(output.data()), out);
     QCOMPARE(QString::fromUtf8(errors.data()), QString());
     QCOMPARE(drive.exists(QStringLiteral("u\\a")), false);

@@ -71,7 +71,7 @@ void TestWindowFiles::onlyFilesInOrder()
 
     InputList::Model list;
     Platform::ScriptedWindowServices services;
-    App::addAsDropped(paths, list, services);
+    App::addAsDropped(m_drive->context(), paths, list, services);
     QCOMPARE(QStringList(list.entries().begin(), list.entries().end()), paths);
     QVERIFY(services.calls.empty());
 }

@@ -34,6 +34,15 @@ struct Counted {
     ~Counted() { --g_alive; }
 };
 
+// Every call counts as slow, so the threads come in after the first few.
+Concurrency::CallPolicy everyCallSlow(int width)
+{
+    Concurrency::CallPolicy policy;
+    policy.width = width;
+    policy.slowCall = std::chrono::nanoseconds(0);
+    return policy;
+}
+
 void raiseTo(std::atomic<qsizetype>& most, qsizetype value)
 {
     qsizetype seen = most.load();
@@ -46,13 +55,6 @@ class TstOrderedCalls : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every call counts as slow, so the threads come in after the first few.
-    void init() { Concurrency::setSlowCall(std::chrono::nanoseconds(0)); }
-    void cleanup()
-    {
-        Concurrency::setCallClock(nullptr);
-        Concurrency::setThreadStartsLeft(-1);
-    }
     void deliversInIndexOrder_data();
     void deliversInIndexOrder();
     void laneRunsInOrderOneAtATime();
@@ -90,7 +92,7 @@ void TstOrderedCalls::deliversInIndexOrder()
     std::atomic<int> running{0};
     std::atomic<int> most{0};
     OrderedCalls<qsizetype>::run(
-        count,
+        everyCallSlow(width), count,
         [&](qsizetype i) {
             const int now = ++running;
             int seen = most.load();
@@ -104,8 +106,7 @@ void TstOrderedCalls::deliversInIndexOrder()
         [&](qsizetype i, qsizetype& r) {
             QCOMPARE(r, i * 3);
             order.push_back(i);
-        },
-        {}, width);
+        });
     QCOMPARE(qsizetype(order.size()), qsizetype(count));
     for (qsizetype i = 0; i < qsizetype(order.size()); ++i)
         QCOMPARE(order[size_t(i)], i);
@@ -124,7 +125,7 @@ void TstOrderedCalls::laneRunsInOrderOneAtATime()
     bool overlapped = false;
     const auto lane = [](qsizetype i) { return std::uint64_t(i % 37); };
     OrderedCalls<int>::run(
-        count,
+        everyCallSlow(8), count,
         [&](qsizetype i) {
             {
                 std::lock_guard lock(m);
@@ -136,7 +137,7 @@ void TstOrderedCalls::laneRunsInOrderOneAtATime()
             --inLane[lane(i)];
             return 0;
         },
-        [](qsizetype, int&) {}, lane, 8);
+        [](qsizetype, int&) {}, lane);
     QVERIFY(!overlapped);
     QCOMPARE(int(started.size()), 37);
     for (const auto& [key, indices] : started)
@@ -150,13 +151,13 @@ void TstOrderedCalls::failureReachesCallerAtItsTurn()
     bool thrown = false;
     try {
         OrderedCalls<int>::run(
-            1000,
+            everyCallSlow(8), 1000,
             [](qsizetype i) {
                 if (i == 40)
                     throw std::runtime_error("job 40");
                 return int(i);
             },
-            [&](qsizetype i, int&) { delivered.push_back(i); }, {}, 8);
+            [&](qsizetype i, int&) { delivered.push_back(i); });
     } catch (const std::runtime_error& e) {
         thrown = QByteArray(e.what()) == "job 40";
     }
@@ -171,7 +172,7 @@ void TstOrderedCalls::waitingResultsStayBounded()
     // window lets their results wait.
     std::atomic<qsizetype> furthest{0};
     OrderedCalls<int>::run(
-        20000,
+        everyCallSlow(16), 20000,
         [&](qsizetype i) {
             if (i == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -183,8 +184,7 @@ void TstOrderedCalls::waitingResultsStayBounded()
         [&](qsizetype i, int&) {
             if (i == 0)
                 QVERIFY2(furthest.load() < 5000, qPrintable(QString::number(furthest.load())));
-        },
-        {}, 16);
+        });
 }
 
 void TstOrderedCalls::millionCallsStayInWindow_data()
@@ -220,7 +220,7 @@ void TstOrderedCalls::millionCallsStayInWindow()
         return std::uint64_t(i % 97);
     };
     OrderedCalls<Counted>::run(
-        count,
+        everyCallSlow(width), count,
         [&](qsizetype i) {
             raiseTo(furthestStarted, i);
             if (lanes) {
@@ -239,7 +239,7 @@ void TstOrderedCalls::millionCallsStayInWindow()
                 std::max({worstAhead, furthestStarted.load() - i, furthestLane.load() - i});
             mostAlive = std::max(mostAlive, g_alive.load());
         },
-        lanes ? OrderedCalls<Counted>::Lane(laneOf) : OrderedCalls<Counted>::Lane(), width);
+        lanes ? OrderedCalls<Counted>::Lane(laneOf) : OrderedCalls<Counted>::Lane());
     QCOMPARE(delivered, count);
     QCOMPARE(furthestStarted.load(), count - 1);
     QVERIFY2(worstAhead < window, qPrintable(QString::number(worstAhead)));
@@ -274,9 +274,10 @@ void TstOrderedCalls::refusedThreadsFallBack()
     std::set<std::thread::id> others;
     std::map<std::uint64_t, std::vector<qsizetype>> started;
     qsizetype delivered = 0;
-    Concurrency::setThreadStartsLeft(startsLeft);
+    Concurrency::CallPolicy policy = everyCallSlow(8);
+    policy.threadStarts = startsLeft;
     OrderedCalls<qsizetype>::run(
-        3000,
+        policy, 3000,
         [&](qsizetype i) {
             std::lock_guard lock(m);
             if (std::this_thread::get_id() != caller)
@@ -290,8 +291,7 @@ void TstOrderedCalls::refusedThreadsFallBack()
             ++delivered;
         },
         lanes ? OrderedCalls<qsizetype>::Lane([](qsizetype i) { return std::uint64_t(i % 11); })
-              : OrderedCalls<qsizetype>::Lane(),
-        8);
+              : OrderedCalls<qsizetype>::Lane());
     QCOMPARE(delivered, qsizetype(3000));
     if (mostThreads == 0)
         QVERIFY(others.empty());
@@ -327,13 +327,15 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
     QFETCH(int, slowDeliveries);
     QFETCH(bool, threads);
     QFETCH(bool, lastHere);
-    Concurrency::setSlowCall(std::chrono::microseconds(1000));
-    Concurrency::setCallClock(testNow);
+    Concurrency::CallPolicy policy;
+    policy.width = 8;
+    policy.slowCall = std::chrono::microseconds(1000);
+    policy.clock = testNow;
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> elsewhere{0};
     std::atomic<bool> last{false};
     OrderedCalls<int>::run(
-        400,
+        policy, 400,
         [&](qsizetype i) {
             const bool here = std::this_thread::get_id() == caller;
             if (!here)
@@ -347,8 +349,7 @@ void TstOrderedCalls::onlySlowCallsBringThreads()
         [&](qsizetype i, int&) {
             if (i < slowDeliveries)
                 takes(std::chrono::microseconds(2000));
-        },
-        {}, 8);
+        });
     QCOMPARE(elsewhere.load() > 0, threads);
     QCOMPARE(last.load(), lastHere);
 }
@@ -373,13 +374,13 @@ void TstOrderedCalls::lanesFarApartKeepMoving()
     const int before = threadCount();
     qsizetype expected = 0;
     OrderedCalls<qsizetype>::run(
-        count, [](qsizetype i) { return i; },
+        everyCallSlow(width), count, [](qsizetype i) { return i; },
         [&](qsizetype i, qsizetype& r) {
             QCOMPARE(r, expected);
             QCOMPARE(i, expected);
             ++expected;
         },
-        [&](qsizetype i) { return std::uint64_t(i % spacing == 0 ? 0 : 1 + i % 5); }, width);
+        [&](qsizetype i) { return std::uint64_t(i % spacing == 0 ? 0 : 1 + i % 5); });
     QCOMPARE(expected, qsizetype(count));
     QCOMPARE_LE(threadCountSettled(before), before);
 }
@@ -410,7 +411,7 @@ void TstOrderedCalls::stopDeliversWhatStarted()
     std::vector<qsizetype> delivered;
     int stopAsked = 0;
     OrderedCalls<qsizetype>::runUntil(
-        count,
+        everyCallSlow(width), count,
         [&](qsizetype i) {
             {
                 std::lock_guard lock(m);
@@ -429,8 +430,7 @@ void TstOrderedCalls::stopDeliversWhatStarted()
         [&] {
             ++stopAsked;
             return !delivered.empty() && delivered.back() >= stopAfter;
-        },
-        width);
+        });
     QCOMPARE_LE(threadCountSettled(before), before);
     // Asked once a delivery until it said yes, never after.
     QCOMPARE(stopAsked, stopAfter + 1);

@@ -53,7 +53,8 @@ private slots:
 private:
     // Writes a list file below C:\lists and gives its program-notation path.
     QString listFile(const QString& name, const QByteArray& content);
-    Core::RunResult run(const QStringList& entries, const Core::RunProgress* progress = nullptr);
+    Core::RunResult run(const QStringList& entries, const Core::RunProgress* progress = nullptr,
+                        const Concurrency::CallPolicy& calls = {});
     // Every folder below C:\ (the lists and the current directory left
     // out, but not what was made inside it), as sorted relative paths.
     QStringList folderTree() const;
@@ -88,12 +89,13 @@ QString TestCreationRun::listFile(const QString& name, const QByteArray& content
     return "C:\\lists\\" + name;
 }
 
-Core::RunResult TestCreationRun::run(const QStringList& entries, const Core::RunProgress* progress)
+Core::RunResult TestCreationRun::run(const QStringList& entries, const Core::RunProgress* progress,
+                                     const Concurrency::CallPolicy& calls)
 {
     const std::vector<QString> list(entries.begin(), entries.end());
     Core::RunGuard busy;
-    Core::RunResult result =
-        Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp, progress);
+    Core::RunResult result = Core::runCreation(m_drive->context(calls), list, m_services, busy,
+                                               ReportAt::kCreation, ReportAt::kHelp, progress);
     m_leftBusy = m_leftBusy || busy.isBusy();
     return result;
 }
@@ -613,15 +615,16 @@ void TestCreationRun::busyRunIsIgnored()
     const std::vector<QString> list{listFile("list.txt", "C:\\a\r\n")};
     Core::RunGuard busy;
     busy.markBusy();
-    const Core::RunResult result =
-        Core::runCreation(list, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    const Core::RunResult result = Core::runCreation(m_drive->context(), list, m_services, busy,
+                                                     ReportAt::kCreation, ReportAt::kHelp);
     QCOMPARE(result.end, Core::RunResult::End::NotRun);
     QVERIFY(busy.isBusy());
     QVERIFY(m_services.calls.empty());
     QCOMPARE(folderTree(), QStringList());
 
     const std::vector<QString> none;
-    Core::runCreation(none, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    Core::runCreation(m_drive->context(), none, m_services, busy, ReportAt::kCreation,
+                      ReportAt::kHelp);
     QVERIFY(m_services.calls.empty());
 }
 
@@ -635,13 +638,13 @@ void TestCreationRun::startFromInsideARunIsIgnored()
     QList<Core::RunResult::End> inner;
     m_services.onMessageBox = [&](const ScriptedWindowServices::Call&) {
         if (inner.isEmpty())
-            inner << Core::runCreation(second, m_services, guard, ReportAt::kCreation,
-                                       ReportAt::kHelp)
+            inner << Core::runCreation(m_drive->context(), second, m_services, guard,
+                                       ReportAt::kCreation, ReportAt::kHelp)
                          .end;
     };
     const auto unhook = qScopeGuard([&] { m_services.onMessageBox = nullptr; });
-    const Core::RunResult outer =
-        Core::runCreation(first, m_services, guard, ReportAt::kCreation, ReportAt::kHelp);
+    const Core::RunResult outer = Core::runCreation(m_drive->context(), first, m_services, guard,
+                                                    ReportAt::kCreation, ReportAt::kHelp);
 
     QCOMPARE(inner, QList<Core::RunResult::End>{Core::RunResult::End::NotRun});
     QCOMPARE(outer.end, Core::RunResult::End::Done);
@@ -649,7 +652,8 @@ void TestCreationRun::startFromInsideARunIsIgnored()
     QCOMPARE(folderTree(), (QStringList{"one", "one/a"}));
     QVERIFY(!guard.isBusy());
 
-    Core::runCreation(second, m_services, guard, ReportAt::kCreation, ReportAt::kHelp);
+    Core::runCreation(m_drive->context(), second, m_services, guard, ReportAt::kCreation,
+                      ReportAt::kHelp);
     QCOMPARE(folderTree(), (QStringList{"one", "one/a", "two"}));
     QVERIFY(!guard.isBusy());
 }
@@ -676,14 +680,9 @@ void TestCreationRun::stopAfterFolders()
     QFETCH(int, width);
     QFETCH(int, stopAt);
     constexpr int lines = 3000;
-    const int oldWidth = Concurrency::callWidth();
-    const auto oldSlow = Concurrency::slowCall();
-    const auto restore = qScopeGuard([&] {
-        Concurrency::setCallWidth(oldWidth);
-        Concurrency::setSlowCall(oldSlow);
-    });
-    Concurrency::setCallWidth(width);
-    Concurrency::setSlowCall(std::chrono::nanoseconds(0)); // the threads come in at once
+    Concurrency::CallPolicy calls;
+    calls.width = width;
+    calls.slowCall = std::chrono::nanoseconds(0); // the threads come in at once
     // Each line its own parent, so the calls do not wait for one another;
     // line 3 was there already and line 5 cannot be made.
     QByteArray content;
@@ -696,7 +695,7 @@ void TestCreationRun::stopAfterFolders()
         .update = [&](const Core::RunCounts& c) { last = c; },
         .stopRequested = [&] { return stopAt >= 0 && last.foldersDone >= stopAt; }};
 
-    const Core::RunResult result = run({listFile("list.txt", content)}, &progress);
+    const Core::RunResult result = run({listFile("list.txt", content)}, &progress, calls);
 
     QStringList made;
     for (const QString& f : folderTree()) {

@@ -2,7 +2,7 @@
 #include "core/creation_run.h"
 #include "core/plain_cause.h"
 #include "core/run_plan.h"
-#include "platform/made_folders.h"
+#include "platform/folder_maker.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
@@ -56,14 +56,27 @@ QStringList treeOf(const QString& root)
     return out;
 }
 
-// Records the folders a run makes, from any thread.
-class MadeRecorder : public Platform::Fs::MadeFolderSink {
+// Records the folders a run makes through it, from any thread: only those
+// the maker below made, never one that was there.
+class MadeRecorder final : public Platform::FolderMaker {
 public:
-    void folderMade(QByteArrayView hostPath, qsizetype) override
+    explicit MadeRecorder(Platform::FolderMaker& maker) : m_maker(maker) {}
+
+    int makeFolder(QByteArrayView host, qsizetype rootSize) override
     {
-        const QMutexLocker lock(&m_mutex);
-        m_made << QString::fromLocal8Bit(hostPath);
+        const int err = m_maker.makeFolder(host, rootSize);
+        if (err == 0) {
+            const QMutexLocker lock(&m_mutex);
+            m_made << QString::fromLocal8Bit(host);
+        }
+        return err;
     }
+    Platform::PathLook look(const char* host,
+                            Platform::Follow follow = Platform::Follow::Links) override
+    {
+        return m_maker.look(host, follow);
+    }
+    int mayMakeIn(const char* folder) override { return m_maker.mayMakeIn(folder); }
     QStringList sorted() const
     {
         QStringList out = m_made;
@@ -72,9 +85,20 @@ public:
     }
 
 private:
+    Platform::FolderMaker& m_maker;
     QMutex m_mutex;
     QStringList m_made;
 };
+
+// `width` calls in flight, the threads brought in at once: a local disk
+// answers too fast for them to come in on their own.
+Concurrency::CallPolicy callsOf(int width)
+{
+    Concurrency::CallPolicy calls;
+    calls.width = width;
+    calls.slowCall = std::chrono::nanoseconds(0);
+    return calls;
+}
 
 // Where the plan and the run that followed it differ: the folders made,
 // parents included, and the failures named, with their causes, in order.
@@ -120,7 +144,6 @@ class TstParallelCreation : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void sameAsOneAtATime_data();
     void sameAsOneAtATime();
     void unwritableParents_data();
@@ -141,23 +164,13 @@ private:
     void compareWidths(const QStringList& setup, const QByteArray& list, TwoRuns& one);
 
     int m_width = 0;
-    std::chrono::nanoseconds m_slowCall{};
 };
 
 void TstParallelCreation::initTestCase()
 {
     Platform::setApplicationTitle("Brimwell");
-    m_width = Concurrency::callWidth();
+    m_width = Concurrency::CallPolicy().width;
     QVERIFY2(m_width > 1, "the run issues its calls one at a time");
-    // A local disk answers too fast for the threads to come in on their own.
-    m_slowCall = Concurrency::slowCall();
-    Concurrency::setSlowCall(std::chrono::nanoseconds(0));
-}
-
-void TstParallelCreation::cleanupTestCase()
-{
-    Concurrency::setCallWidth(m_width);
-    Concurrency::setSlowCall(m_slowCall);
 }
 
 TwoRuns TstParallelCreation::runWith(int width, const QStringList& setup, const QByteArray& list)
@@ -203,23 +216,20 @@ Outcome TstParallelCreation::runOnce(int width, const TestDrive& drive,
         out.counts
             << QStringLiteral("%1 %2/%3").arg(c.linesRead).arg(c.foldersDone).arg(c.foldersToDo);
     };
-    Concurrency::setCallWidth(width);
-    const Core::RunPlan plan = Core::planRun({QStringLiteral("C:\\lists\\list.txt")});
-    MadeRecorder made;
-    Platform::Fs::setMadeFolderSink(&made);
+    const Core::RunContext context = drive.context(callsOf(width));
+    const Core::RunPlan plan = Core::planRun(context, {QStringLiteral("C:\\lists\\list.txt")});
+    MadeRecorder made(context.folders);
     const int threadsBefore = threadCount();
     Core::RunGuard busy;
     const Core::RunResult result =
-        Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
-                          ReportAt::kCreation, ReportAt::kHelp, &progress);
-    Platform::Fs::setMadeFolderSink(nullptr);
+        Core::runCreation(context.with(made), {QStringLiteral("C:\\lists\\list.txt")}, services,
+                          busy, ReportAt::kCreation, ReportAt::kHelp, &progress);
     out.planDiff = planDiff(plan, made.sorted(), result);
     // No thread of the run outlives it.
     if (threadCountSettled(threadsBefore) > threadsBefore)
         out.end = -2;
     else
         out.end = int(result.end);
-    Concurrency::setCallWidth(m_width);
 
     for (const Core::RunFailure& f : result.folders)
         out.folders << f.what + " | " + f.description;
@@ -428,7 +438,7 @@ void TstParallelCreation::driveDisappearsMidRun_data()
 {
     QTest::addColumn<int>("width");
     QTest::newRow("one at a time") << 1;
-    QTest::newRow("many in flight") << Concurrency::callWidth();
+    QTest::newRow("many in flight") << Concurrency::CallPolicy().width;
 }
 
 // The drive's folder goes away while the run makes folders on it: the run
@@ -453,13 +463,11 @@ void TstParallelCreation::driveDisappearsMidRun()
         if (c.foldersDone == goneAt)
             QVERIFY(QDir().rename(drive.hostRoot(), moved));
     };
-    Concurrency::setCallWidth(width);
     const int threadsBefore = threadCount();
     Core::RunGuard busy;
     const Core::RunResult result =
-        Core::runCreation({QStringLiteral("C:\\lists\\list.txt")}, services, busy,
-                          ReportAt::kCreation, ReportAt::kHelp, &progress);
-    Concurrency::setCallWidth(m_width);
+        Core::runCreation(drive.context(callsOf(width)), {QStringLiteral("C:\\lists\\list.txt")},
+                          services, busy, ReportAt::kCreation, ReportAt::kHelp, &progress);
     QCOMPARE_LE(threadCountSettled(threadsBefore), threadsBefore);
     QVERIFY(!busy.isBusy());
     QCOMPARE(result.end, Core::RunResult::End::Done);

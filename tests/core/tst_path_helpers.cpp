@@ -1,5 +1,5 @@
 #include "core/path_helpers.h"
-#include "platform/file_system.h"
+#include "platform/path_probes.h"
 #include "support/test_drive.h"
 
 #include <QDir>
@@ -49,8 +49,8 @@ void TstPathHelpers::probes()
     TestDrive drive;
     drive.makeFolder("dir");
     drive.writeFile("file", "x");
-    QCOMPARE(Platform::Fs::exists(path), exists);
-    QCOMPARE(Platform::Fs::isFolder(path), folder);
+    QCOMPARE(Platform::Fs::exists(drive.environment(), path), exists);
+    QCOMPARE(Platform::Fs::isFolder(drive.environment(), path), folder);
 }
 
 // created: the folders below C:\ afterwards, sorted, beside "dir" and "file".
@@ -98,7 +98,7 @@ void TstPathHelpers::makeFolderTree()
     const QString outside = drive.outside();
     const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::Hidden);
 
-    QCOMPARE(Main::MakeFolderTree(path), result);
+    QCOMPARE(Main::MakeFolderTree(drive.context(), path), result);
 
     QStringList found;
     QDirIterator it(drive.hostRoot(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -115,7 +115,7 @@ void TstPathHelpers::makeFolderTreeLongPartFails()
 {
     TestDrive drive;
     std::optional<Platform::FsFailure> failure;
-    Main::MakeFolderTree("C:\\p\\" + QString(300, u'n'), &failure);
+    Main::MakeFolderTree(drive.context(), "C:\\p\\" + QString(300, u'n'), &failure);
     QVERIFY(failure);
     QCOMPARE(failure->description(), QStringLiteral("Path/File access error"));
     QCOMPARE(failure->found, Platform::Found::NameTooLong);
@@ -130,14 +130,14 @@ void TstPathHelpers::makeFolderTreeManyLevels()
     QString path = "C:";
     for (int i = 0; i < 200000; ++i)
         path += "\\a";
-    QVERIFY(Main::MakeFolderTree(path));
+    QVERIFY(Main::MakeFolderTree(drive.context(), path));
     QVERIFY(!drive.exists("a"));
     // Deep but within the limit: every level is made.
     QString deep = "C:";
     for (int i = 0; i < 1000; ++i)
         deep += "\\b";
-    QVERIFY(Main::MakeFolderTree(deep));
-    QVERIFY(Platform::Fs::isFolder(deep));
+    QVERIFY(Main::MakeFolderTree(drive.context(), deep));
+    QVERIFY(Platform::Fs::isFolder(drive.environment(), deep));
 }
 
 void TstPathHelpers::collapseBackslashes_data()

@@ -142,9 +142,12 @@ void TestRftsfso::readLines()
     TestDrive drive;
     QVERIFY(drive.isValid());
     drive.writeFile("list.txt", content);
-    QCOMPARE(toList(readLineStrings("C:\\list.txt")), lines);
+    QCOMPARE(toList(readLineStrings(drive.environment(), "C:\\list.txt")), lines);
     // The preview's reader decodes each line the same way.
-    QCOMPARE(splitAtBreaks(toList(RFTSFSO::ReadWholeFile("C:\\list.txt")).join(QString())), lines);
+    QCOMPARE(
+        splitAtBreaks(
+            toList(RFTSFSO::ReadWholeFile(drive.environment(), "C:\\list.txt")).join(QString())),
+        lines);
 }
 
 void TestRftsfso::linesSurviveMoves()
@@ -159,7 +162,7 @@ void TestRftsfso::linesSurviveMoves()
         return out;
     };
     // The views point into the object's text, which a move must carry along.
-    RFTSFSO::ListFileLines read = RFTSFSO::ReadLines("C:\\list.txt");
+    RFTSFSO::ListFileLines read = RFTSFSO::ReadLines(drive.environment(), "C:\\list.txt");
     RFTSFSO::ListFileLines moved(std::move(read));
     QCOMPARE(viewsOf(moved), expected);
     RFTSFSO::ListFileLines assigned;
@@ -167,7 +170,7 @@ void TestRftsfso::linesSurviveMoves()
     QCOMPARE(viewsOf(assigned), expected);
 
     // A line copied out outlives the file's text and can still grow.
-    QString kept = RFTSFSO::ReadLines("C:\\list.txt").at(1).toString();
+    QString kept = RFTSFSO::ReadLines(drive.environment(), "C:\\list.txt").at(1).toString();
     kept += QStringLiteral("\\sub");
     QCOMPARE(kept, QStringLiteral("C:\\b\\sub"));
 }
@@ -234,9 +237,10 @@ void TestRftsfso::readWholeFile()
     TestDrive drive;
     QVERIFY(drive.isValid());
     drive.writeFile("list.txt", content);
-    QCOMPARE(toList(RFTSFSO::ReadWholeFile("C:\\list.txt")), pieces);
+    QCOMPARE(toList(RFTSFSO::ReadWholeFile(drive.environment(), "C:\\list.txt")), pieces);
     // The preview asks for the first piece alone and gets the same text.
-    QCOMPARE(toList(RFTSFSO::ReadWholeFile("C:\\list.txt", 1)), pieces.mid(0, 1));
+    QCOMPARE(toList(RFTSFSO::ReadWholeFile(drive.environment(), "C:\\list.txt", 1)),
+             pieces.mid(0, 1));
 }
 
 // A terabyte (sparse): the first piece is read without the rest.
@@ -246,7 +250,8 @@ void TestRftsfso::firstPieceOfAHugeFile()
     QVERIFY(drive.isValid());
     QFile file(drive.writeFile("huge.txt", "C:\\x\r\n"));
     QVERIFY(file.resize(qint64(1) << 40));
-    const std::vector<QString> pieces = RFTSFSO::ReadWholeFile("C:\\huge.txt", 1);
+    const std::vector<QString> pieces =
+        RFTSFSO::ReadWholeFile(drive.environment(), "C:\\huge.txt", 1);
     QCOMPARE(pieces.size(), size_t(1));
     QCOMPARE(pieces[0], "C:\\x\r\n" + QString(RFTSFSO::kPieceLength - 6, QChar(0)));
 }
@@ -261,10 +266,11 @@ void TestRftsfso::cutLineLongerThanTheReadOn()
     const qsizetype readOn = 1024 * 1024;
     const qsizetype characters = (RFTSFSO::kPieceLength * 3 + 3 + readOn) / 2 + 10;
     drive.writeFile("long.txt", QByteArray("\xC3\xA9").repeated(characters) + "\xE9");
-    const std::vector<QString> preview = RFTSFSO::ReadWholeFile("C:\\long.txt", 1);
+    const std::vector<QString> preview =
+        RFTSFSO::ReadWholeFile(drive.environment(), "C:\\long.txt", 1);
     QCOMPARE(preview.size(), size_t(1));
     QCOMPARE(preview[0], QString(RFTSFSO::kPieceLength, QChar(0xE9)));
-    QCOMPARE(RFTSFSO::ReadWholeFile("C:\\long.txt").front(),
+    QCOMPARE(RFTSFSO::ReadWholeFile(drive.environment(), "C:\\long.txt").front(),
              QString::fromUtf16(u"\u00C3\u00A9").repeated(RFTSFSO::kPieceLength / 2));
 }
 
@@ -309,7 +315,8 @@ void TestRftsfso::failures()
     }
 
     try {
-        const auto result = wholeFile ? RFTSFSO::ReadWholeFile(path) : readLineStrings(path);
+        const auto result = wholeFile ? RFTSFSO::ReadWholeFile(drive.environment(), path)
+                                      : readLineStrings(drive.environment(), path);
         QFAIL(qPrintable("no failure, got " + QString::number(result.size()) + " element(s)"));
     } catch (const Platform::FsError& e) {
         QCOMPARE(e.number(), number);

@@ -73,7 +73,8 @@ void TstRunPlan::rowsInTheRunsOrder()
     const QStringList before = everything(*m_drive);
 
     const Core::RunPlan plan =
-        Core::planRun({QStringLiteral("C:\\lists\\a.txt"), QStringLiteral("C:\\lists\\b.txt")});
+        Core::planRun(m_drive->context(),
+                      {QStringLiteral("C:\\lists\\a.txt"), QStringLiteral("C:\\lists\\b.txt")});
 
     const QString root = m_drive->hostRoot();
     const QStringList expected{
@@ -108,8 +109,9 @@ void TstRunPlan::stopsWhereTheRunStops()
     m_drive->writeFile("lists\\good.txt", "C:\\made\r\n");
     m_drive->writeFile("lists\\bad.txt", "made\\x\r\n");
     const QStringList before = everything(*m_drive);
-    const Core::RunPlan plan = Core::planRun(
-        {QStringLiteral("C:\\lists\\good.txt"), QStringLiteral("C:\\lists\\bad.txt")});
+    const Core::RunPlan plan =
+        Core::planRun(m_drive->context(), {QStringLiteral("C:\\lists\\good.txt"),
+                                           QStringLiteral("C:\\lists\\bad.txt")});
     QCOMPARE(plan.stoppedAt, 1);
     QVERIFY(plan.rows.empty());
     QCOMPARE(Core::planStopText(QStringLiteral("C:\\lists\\bad.txt")),
@@ -121,8 +123,9 @@ void TstRunPlan::stopsWhereTheRunStops()
 void TstRunPlan::unreadableListFile()
 {
     m_drive->writeFile("lists\\good.txt", "C:\\made\r\n");
-    const Core::RunPlan plan = Core::planRun(
-        {QStringLiteral("C:\\lists\\missing.txt"), QStringLiteral("C:\\lists\\good.txt")});
+    const Core::RunPlan plan =
+        Core::planRun(m_drive->context(), {QStringLiteral("C:\\lists\\missing.txt"),
+                                           QStringLiteral("C:\\lists\\good.txt")});
     QCOMPARE(plan.listFiles.size(), size_t(1));
     QCOMPARE(plan.listFiles[0].entry, 0);
     QCOMPARE(plan.rows.size(), size_t(1));
@@ -137,7 +140,8 @@ void TstRunPlan::countsAreGrouped()
     for (int i = 0; i < 1234; ++i)
         list += QStringLiteral("C:\\many\\f%1\r\n").arg(i).toLatin1();
     m_drive->writeFile("lists\\many.txt", list);
-    const Core::RunPlan plan = Core::planRun({QStringLiteral("C:\\lists\\many.txt")});
+    const Core::RunPlan plan =
+        Core::planRun(m_drive->context(), {QStringLiteral("C:\\lists\\many.txt")});
     QCOMPARE(Core::planCounts(plan),
              QStringLiteral("1,234 new, 0 already exist, 0 cannot be created"));
     QVERIFY(!m_drive->exists("many"));

@@ -1,5 +1,6 @@
 #include "core/plain_cause.h"
 #include "core/run_summary.h"
+#include "platform/host_paths.h"
 #include "support/test_drive.h"
 
 #include <QtTest>
@@ -140,7 +141,7 @@ void TestRunSummary::words_data()
     row("unmapped drive", Found::DriveNotMapped, "S:\\", 0, false, "drive S: is not mapped");
     row("mapped drive's folder gone", Found::DriveFolderMissing, "S:\\", ENOENT, false,
         "drive S: is not mapped");
-    row("home folder gone", Found::DriveFolderMissing, "C:\\", ENOENT, false,
+    row("home folder gone", Found::NoHomeFolder, "C:\\", ENOENT, false,
         "drive C: has no home folder");
     row("name not allowed", Found::NameNotAllowed, "C:\\d\\a*b", 0, false, "name not allowed: a*b");
     row("name not allowed, no drive", Found::NameNotAllowed, "#:", 0, false,
@@ -206,15 +207,18 @@ void TestRunSummary::homeDriveMappedIsNotAHomeFolder()
 {
     TestDrive drive;
     QVERIFY(drive.isValid());
-    const Core::RunFailure failure{
-        "C:\\x", "Path not found",
-        Platform::FsFailure{76, Platform::Found::DriveFolderMissing, "C:\\", 0}};
-    QCOMPARE(Core::plainCause(failure, Core::FailedItem::Folder),
+    // What a path on C: meets when the drive's folder is not there.
+    const auto driveCMissing = [&] {
+        return Core::RunFailure{
+            "C:\\x", "Path not found",
+            Platform::FsFailure{76, Platform::missingDrive(drive.environment(), u'C'), "C:\\", 0}};
+    };
+    QCOMPARE(Core::plainCause(driveCMissing(), Core::FailedItem::Folder),
              QStringLiteral("drive C: has no home folder"));
     drive.writeFile(".config/Quillfen.ini", "[Drives]\nC=" + drive.outside().toUtf8() + "\n");
     drive.restart();
     QVERIFY(drive.environment().drives().mappedFolder(u'C'));
-    QCOMPARE(Core::plainCause(failure, Core::FailedItem::Folder),
+    QCOMPARE(Core::plainCause(driveCMissing(), Core::FailedItem::Folder),
              QStringLiteral("drive C: is not mapped"));
 }
 

@@ -12,8 +12,8 @@
 #include "core/creation_run.h"
 #include "core/help_message.h"
 #include "fuzz_support.h"
-#include "platform/file_system.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 
@@ -64,8 +64,8 @@ void guard(const QByteArray& content, const Fuzz::Scratch& scratch)
         for (qsizetype at = 0; at <= path.size(); ++at) {
             if (at < path.size() && path[at] != u'\\')
                 continue;
-            const Platform::HostPath h = Platform::toHostPath(
-                Platform::environment(), path.left(at), Platform::PathPurpose::Create);
+            const Platform::HostPath h = Platform::toHostPath(scratch.environment(), path.left(at),
+                                                              Platform::PathPurpose::Create);
             if (!h.failure && !scratch.contains(h.path))
                 Fuzz::fail("a list line maps outside the scratch folder",
                            path + QLatin1String(" -> ") + QFile::decodeName(h.path));
@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Platform::ScriptedWindowServices services;
     Core::RunGuard busy;
-    const Core::RunResult result =
-        Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    const Core::RunResult result = Core::runCreation(scratch.context(), entries, services, busy,
+                                                     ReportAt::kCreation, ReportAt::kHelp);
 
     if (busy.isBusy())
         Fuzz::fail("the busy flag stayed set");
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool done = result.end == Core::RunResult::End::Done &&
                       texts == QStringList{Core::runSummary(result.folders, result.listFiles)};
     for (const Core::RunFailure& f : result.folders) {
-        if (Platform::Fs::isFolder(f.what))
+        if (Platform::Fs::isFolder(scratch.environment(), f.what))
             Fuzz::fail("a folder named as not created exists", f.what);
     }
     const bool help = texts == QStringList{Core::helpMessageText(),

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray home = QFile::encodeName(scratch.drive());
     const QByteArray cwd = QFile::encodeName(scratch.cwd());
     for (const PathPurpose purpose : {PathPurpose::Probe, PathPurpose::Create}) {
-        const Platform::HostPath h = Platform::toHostPath(Platform::environment(), path, purpose);
+        const Platform::HostPath h = Platform::toHostPath(scratch.environment(), path, purpose);
         if (h.failure) {
             if (!h.path.isEmpty())
                 Fuzz::fail("a failed translation still gave a path", path);
@@ -104,14 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString hostText = QFile::decodeName(h.path);
         if (QFile::encodeName(hostText) != h.path)
             continue;
-        const QString back = Platform::fromHostPath(Platform::environment(), hostText);
+        const QString back = Platform::fromHostPath(scratch.environment(), hostText);
         if (back.isEmpty())
             Fuzz::fail("a translated path cannot be expressed again", path);
         const bool underHome = h.path == home || h.path.startsWith(home + '/');
         if (!back.startsWith(underHome ? QLatin1String("C:\\") : QLatin1String("Z:\\")))
             Fuzz::fail("fromHostPath chose the wrong drive", path + QLatin1String(" -> ") + back);
         const Platform::HostPath again =
-            Platform::toHostPath(Platform::environment(), back, PathPurpose::Probe);
+            Platform::toHostPath(scratch.environment(), back, PathPurpose::Probe);
         if (again.failure || again.path != h.path)
             Fuzz::fail("the round trip changed the host path", path + QLatin1String(" -> ") + back +
                                                                    QLatin1String(" -> ") +

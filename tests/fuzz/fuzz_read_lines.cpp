@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         expectedText += expectedLines.last();
     }
 
-    const std::vector<QString> lines = readLineStrings(path);
+    const std::vector<QString> lines = readLineStrings(scratch.environment(), path);
     if (QStringList(lines.begin(), lines.end()) != expectedLines)
         Fuzz::fail("ReadLines differs from the byte by byte reading");
     // The bytes looked through one by one, as on a processor without vector
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (plainLines != expectedLines)
         Fuzz::fail("the plain scan differs from the byte by byte reading");
 
-    const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(path);
+    const std::vector<QString> pieces = RFTSFSO::ReadWholeFile(scratch.environment(), path);
     if (pieces.empty())
         Fuzz::fail("ReadWholeFile gave no piece");
     QString whole;
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (whole != expectedText)
         Fuzz::fail("pieces do not give the text back");
 
-    const std::vector<QString> first = RFTSFSO::ReadWholeFile(path, 1);
+    const std::vector<QString> first = RFTSFSO::ReadWholeFile(scratch.environment(), path, 1);
     if (first.size() != 1 || first[0] != pieces[0])
         Fuzz::fail("the first piece alone differs from the first of all pieces");
     return 0;

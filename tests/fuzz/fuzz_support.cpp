@@ -1,6 +1,5 @@
 #include "fuzz_support.h"
 
-#include "platform/environment.h"
 #include "store/drive_map_reading.h"
 
 #include <QDir>
@@ -33,10 +32,9 @@ Scratch::Scratch()
     if (!QDir::setCurrent(m_cwd))
         fail("cannot enter the scratch folder");
     // Started with its home at the scratch drive, in its "cwd".
-    Platform::installEnvironment(std::make_shared<const Platform::Environment>(
-        Store::readEnvironment({m_drive, m_drive + QLatin1String("/.config"),
-                                m_drive + QLatin1String("/.local/state")},
-                               m_cwd)));
+    m_environment = std::make_unique<const Platform::Environment>(Store::readEnvironment(
+        {m_drive, m_drive + QLatin1String("/.config"), m_drive + QLatin1String("/.local/state")},
+        m_cwd));
     std::atexit([] { QDir(Scratch::instance().root()).removeRecursively(); });
 }
 

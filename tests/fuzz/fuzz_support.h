@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/run_context.h"
+#include "platform/environment.h"
+#include "platform/folder_maker.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Shared by the fuzz targets: one private scratch folder per process, so a
 // target never touches anything of the machine it runs on (it may run as
@@ -21,6 +26,12 @@ public:
     const QString& root() const { return m_root; }
     const QString& drive() const { return m_drive; }
     const QString& cwd() const { return m_cwd; }
+    // What a program started with its home at the scratch drive, in its
+    // "cwd", translates paths with.
+    const Platform::Environment& environment() const { return *m_environment; }
+    // What a run there works with: that environment and the host's own
+    // folder creation.
+    Core::RunContext context() const { return {*m_environment, m_folders}; }
 
     // True when the host path is the scratch folder or lies below it (on the
     // text: the path must already be free of "." and ".." segments).
@@ -36,6 +47,8 @@ private:
     QString m_drive;
     QString m_cwd;
     QByteArray m_rootBytes;
+    std::unique_ptr<const Platform::Environment> m_environment;
+    mutable Platform::HostFolderMaker m_folders;
 };
 
 // Prints the broken invariant and aborts, which libFuzzer records as a

@@ -1,6 +1,6 @@
 #include "core/error_trap.h"
 #include "inputlist/add_folder.h"
-#include "platform/file_system.h"
+#include "platform/path_probes.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 
@@ -36,10 +36,11 @@ bool makeFifo(const QString& hostPath)
     return ::mkfifo(QFile::encodeName(hostPath).constData(), 0644) == 0;
 }
 
-// Runs the walk on a copy of the starting set and gives the result.
-QStringList walk(QStringList set, bool recurse, ScriptedWindowServices& services)
+// Runs the walk on the drive, on a copy of the starting set, and gives the result.
+QStringList walk(const TestDrive& drive, QStringList set, bool recurse,
+                 ScriptedWindowServices& services)
 {
-    AddFolder::GetSubDirectories2016(set, recurse, services);
+    AddFolder::GetSubDirectories2016(drive.context(), set, recurse, services);
     return set;
 }
 
@@ -148,7 +149,7 @@ void TstAddFolder::walkOrder()
     makeFolders(drive, tree);
     drive.writeFile(tree.first().section(u'/', 0, 0) + "/file.txt", "not a folder");
     ScriptedWindowServices services;
-    QCOMPARE(walk(start, recurse, services), expected);
+    QCOMPARE(walk(drive, start, recurse, services), expected);
     QVERIFY(services.calls.empty());
 }
 
@@ -171,7 +172,7 @@ void TstAddFolder::walkYieldsPerFolderAndName()
     makeFolders(drive, {"w/a/x", "w/a/y", "w/b/z"});
     drive.writeFile("w/a/file.txt", "files do not yield");
     ScriptedWindowServices services;
-    walk({"C:\\w\\"}, recurse, services);
+    walk(drive, {"C:\\w\\"}, recurse, services);
     QCOMPARE(services.processEventsCount, expected);
 }
 
@@ -189,7 +190,7 @@ void TstAddFolder::walkStopsAtPathLimit()
     QCOMPARE(atLimit.size(), 260);
 
     ScriptedWindowServices services;
-    QCOMPARE(walk({"C:\\deep\\"}, true, services),
+    QCOMPARE(walk(drive, {"C:\\deep\\"}, true, services),
              (QStringList{"C:\\deep\\", listed, atLimit, listed + "c\\"}));
 }
 
@@ -224,7 +225,7 @@ void TstAddFolder::walkReachesEachFolderOnce()
         QVERIFY(makeLink(parts[1], drive.host(parts[0])));
     }
     ScriptedWindowServices services;
-    QCOMPARE(walk({"C:\\w\\"}, true, services), expected);
+    QCOMPARE(walk(drive, {"C:\\w\\"}, true, services), expected);
     QVERIFY(services.calls.empty());
 }
 
@@ -268,7 +269,7 @@ void TstAddFolder::walkDropsFolderThatVanishes()
         if (fileInstead)
             drive.writeFile(removed, "x");
     };
-    QCOMPARE(walk(start, true, services), expected);
+    QCOMPARE(walk(drive, start, true, services), expected);
     QVERIFY(!QFileInfo(drive.host(removed)).isDir());
     QVERIFY(services.messageTexts().isEmpty()); // dropped silently
 }
@@ -283,7 +284,7 @@ void TstAddFolder::walkReportsFailedCopyAndKeepsFolder()
         if (services.processEventsCount == 4)
             QDir(drive.host("w/a")).removeRecursively();
     };
-    QCOMPARE(walk({"C:\\w\\"}, false, services),
+    QCOMPARE(walk(drive, {"C:\\w\\"}, false, services),
              (QStringList{"C:\\w\\", "C:\\w\\a\\", "C:\\w\\b\\"}));
     const auto boxes = services.callsOf(ScriptedWindowServices::Call::Kind::MessageBox);
     QCOMPARE(boxes.size(), size_t(1));
@@ -306,9 +307,9 @@ void TstAddFolder::walkDropsFoldersWithoutRights()
             ::chmod(QFile::encodeName(drive.host(f)).constData(), 0755);
     });
     ScriptedWindowServices services;
-    QCOMPARE(walk({"C:\\w\\"}, true, services),
+    QCOMPARE(walk(drive, {"C:\\w\\"}, true, services),
              (QStringList{"C:\\w\\", "C:\\w\\b\\", "C:\\w\\b\\y\\"}));
-    QCOMPARE(walk({"C:\\s\\"}, true, services), QStringList{});
+    QCOMPARE(walk(drive, {"C:\\s\\"}, true, services), QStringList{});
     QVERIFY(services.messageTexts().isEmpty());
 }
 
@@ -322,13 +323,13 @@ void TstAddFolder::walkStaysOutOfSystemFolders()
         QVERIFY(makeLink(QString("/") + name, drive.host(QString("w/") + name)));
     QVERIFY(makeLink("/", drive.host("r/root")));
     ScriptedWindowServices services;
-    QCOMPARE(walk({"C:\\w\\"}, true, services), (QStringList{"C:\\w\\", "C:\\w\\plain\\"}));
-    QCOMPARE(walk({"C:\\w\\proc\\", "C:\\w\\sys\\", "C:\\w\\dev\\", "C:\\w\\proc\\self\\"}, true,
-                  services),
+    QCOMPARE(walk(drive, {"C:\\w\\"}, true, services), (QStringList{"C:\\w\\", "C:\\w\\plain\\"}));
+    QCOMPARE(walk(drive, {"C:\\w\\proc\\", "C:\\w\\sys\\", "C:\\w\\dev\\", "C:\\w\\proc\\self\\"},
+                  true, services),
              QStringList{});
     // Through a link to "/", one level deep (every level would walk the
     // whole machine): its ordinary folders are there, the system's are not.
-    const QStringList top = walk({"C:\\r\\root\\"}, false, services);
+    const QStringList top = walk(drive, {"C:\\r\\root\\"}, false, services);
     QVERIFY2(top.contains("C:\\r\\root\\usr\\"), qPrintable(top.join(u' ')));
     for (const char* name : {"proc", "sys", "dev"})
         QVERIFY2(!top.contains(QString("C:\\r\\root\\") + name + "\\"), qPrintable(top.join(u' ')));
@@ -393,10 +394,10 @@ void TstAddFolder::walkNeverEntersPseudoFileSystems()
         walked ? QStringList{"C:\\w\\", "C:\\w\\direct\\", "C:\\w\\link\\",
                              "C:\\w\\direct\\inside\\", "C:\\w\\link\\plain\\"}
                : QStringList{"C:\\w\\", "C:\\w\\link\\", "C:\\w\\link\\plain\\"};
-    QCOMPARE(walk({"C:\\w\\"}, true, services), expected);
+    QCOMPARE(walk(drive, {"C:\\w\\"}, true, services), expected);
     const QStringList fromMount =
         walked ? QStringList{"C:\\w\\direct\\", "C:\\w\\direct\\inside\\"} : QStringList{};
-    QCOMPARE(walk({"C:\\w\\direct\\"}, true, services), fromMount);
+    QCOMPARE(walk(drive, {"C:\\w\\direct\\"}, true, services), fromMount);
     QVERIFY(services.messageTexts().isEmpty());
 }
 
@@ -439,8 +440,8 @@ void TstAddFolder::listFiles()
         drive.writeFile("f/" + f, "x");
     drive.makeFolder("f/folder.txt"); // folders never, even when they match
     drive.makeFolder("f/sub/inner.txt");
-    QCOMPARE(AddFolder::ListFiles("C:\\f", pattern), expected);
-    QCOMPARE(AddFolder::ListFiles("C:\\f\\", pattern), expected);
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "C:\\f", pattern), expected);
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "C:\\f\\", pattern), expected);
 }
 
 void TstAddFolder::listFilesManyNamesInOrder()
@@ -451,7 +452,7 @@ void TstAddFolder::listFilesManyNamesInOrder()
         drive.writeFile(QStringLiteral("many/f%1.txt").arg(i, 3, 10, QChar(u'0')), "x");
     for (int i = 0; i < 150; ++i)
         expected << QStringLiteral("f%1.txt").arg(i, 3, 10, QChar(u'0'));
-    QCOMPARE(AddFolder::ListFiles("C:\\many", "*.txt"), expected);
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "C:\\many", "*.txt"), expected);
 }
 
 void TstAddFolder::listFilesSkipsSpecialFiles()
@@ -462,16 +463,17 @@ void TstAddFolder::listFilesSkipsSpecialFiles()
     QVERIFY(makeLink("real.txt", drive.host("s/link.txt")));        // a link to a file counts
     QVERIFY(makeLink("missing.txt", drive.host("s/dangling.txt"))); // a broken one does not
     QVERIFY(makeLink("/dev/null", drive.host("s/device.txt")));
-    QCOMPARE(AddFolder::ListFiles("C:\\s", "*.*"), (QStringList{"link.txt", "real.txt"}));
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "C:\\s", "*.*"),
+             (QStringList{"link.txt", "real.txt"}));
 }
 
 void TstAddFolder::listFilesOnMissingFolderIsEmpty()
 {
     TestDrive drive;
     drive.writeFile("plain.txt", "x");
-    QCOMPARE(AddFolder::ListFiles("C:\\missing", "*.*"), QStringList{});
-    QCOMPARE(AddFolder::ListFiles("C:\\plain.txt", "*.*"), QStringList{});
-    QCOMPARE(AddFolder::ListFiles("Q:\\", "*.*"), QStringList{});
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "C:\\missing", "*.*"), QStringList{});
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "C:\\plain.txt", "*.*"), QStringList{});
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "Q:\\", "*.*"), QStringList{});
 }
 
 // A folder that can be read but not entered: its names are listed by the
@@ -486,9 +488,9 @@ void TstAddFolder::listFilesOnlyWhatIsFileAccepts()
     QVERIFY(::chmod(QFile::encodeName(drive.host("shut")).constData(), 0600) == 0);
     auto restore =
         qScopeGuard([&] { ::chmod(QFile::encodeName(drive.host("shut")).constData(), 0755); });
-    QVERIFY(!Platform::Fs::isRegularFile("C:\\shut\\a.txt"));
-    QCOMPARE(AddFolder::ListFiles("C:\\shut", "*.txt"), QStringList{});
-    QVERIFY(AddFolder::ListFileEntries("C:\\shut", "*.*").empty());
+    QVERIFY(!Platform::Fs::isRegularFile(drive.environment(), "C:\\shut\\a.txt"));
+    QCOMPARE(AddFolder::ListFiles(drive.environment(), "C:\\shut", "*.txt"), QStringList{});
+    QVERIFY(AddFolder::ListFileEntries(drive.environment(), "C:\\shut", "*.*").empty());
 }
 
 void TstAddFolder::isFile_data()
@@ -519,18 +521,18 @@ void TstAddFolder::isFile()
     ::chmod(QFile::encodeName(drive.writeFile("d/locked.txt", "x")).constData(), 0);
     QVERIFY(makeLink("file.txt", drive.host("d/link")));
     QVERIFY(makeFifo(drive.host("d/pipe")));
-    QCOMPARE(Platform::Fs::isRegularFile(path), expected);
+    QCOMPARE(Platform::Fs::isRegularFile(drive.environment(), path), expected);
 }
 
 void TstAddFolder::hasBadCharacters()
 {
     TestDrive drive;
     drive.writeFile("d/file.txt", "x");
-    QVERIFY(!AddFolder::HasBadCharacters("C:\\d"));
-    QVERIFY(!AddFolder::HasBadCharacters("C:\\d\\file.txt"));
-    QVERIFY(AddFolder::HasBadCharacters("C:\\d\\missing.txt"));
-    QVERIFY(AddFolder::HasBadCharacters("Q:\\d"));
-    QVERIFY(AddFolder::HasBadCharacters("\\\\server\\share\\file.txt"));
+    QVERIFY(!AddFolder::HasBadCharacters(drive.environment(), "C:\\d"));
+    QVERIFY(!AddFolder::HasBadCharacters(drive.environment(), "C:\\d\\file.txt"));
+    QVERIFY(AddFolder::HasBadCharacters(drive.environment(), "C:\\d\\missing.txt"));
+    QVERIFY(AddFolder::HasBadCharacters(drive.environment(), "Q:\\d"));
+    QVERIFY(AddFolder::HasBadCharacters(drive.environment(), "\\\\server\\share\\file.txt"));
 }
 
 void TstAddFolder::hasUnsafeCharacters_data()
@@ -594,7 +596,9 @@ void TstAddFolder::browseForFolder()
     for (const QString& a : answer)
         services.folders.push_back(a);
     QWidget owner;
-    QCOMPARE(AddFolder::BrowseForFolder(&owner, "Pick a folder", start, services), expected);
+    QCOMPARE(
+        AddFolder::BrowseForFolder(drive.environment(), &owner, "Pick a folder", start, services),
+        expected);
     const auto calls = services.callsOf(ScriptedWindowServices::Call::Kind::BrowseForFolder);
     QCOMPARE(calls.size(), size_t(1));
     QCOMPARE(calls[0].owner, &owner);

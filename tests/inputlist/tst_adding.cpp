@@ -25,10 +25,9 @@ namespace {
 const QString kPrompt = "Enter file extension to load:\r\r(* for all files, txt for all txt "
                         "files, doc for all doc files, etc.)";
 
-QString setting(const QString& key)
+QString setting(const TestDrive& drive, const QString& key)
 {
-    return Store::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", key,
-                             "<absent>");
+    return Store::GetSetting(drive.environment().user(), "Quillfen", "Brimwell", key, "<absent>");
 }
 
 // C:\f holds a.txt, b.doc, ~report.txt, .hidden.txt and sub\c.txt; C:\names
@@ -79,7 +78,7 @@ void TstAdding::dialogSettings()
     TestDrive drive;
     ScriptedWindowServices s;
     InputList::Model list;
-    InputList::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
+    InputList::addFilesByDialog(drive.environment(), list, s, nullptr, ReportAt::kAddFiles);
     const auto dialogs = s.callsOf(Call::Kind::FileDialog);
     QCOMPARE(dialogs.size(), size_t(1));
     QCOMPARE(dialogs[0].fileDialog.title,
@@ -128,7 +127,7 @@ void TstAdding::dialogResults()
     s.fileResults.push_back({result, false});
     InputList::Model list;
     list.append("C:\\a.txt"); // already listed: added once more
-    InputList::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
+    InputList::addFilesByDialog(drive.environment(), list, s, nullptr, ReportAt::kAddFiles);
     QCOMPARE(listEntries(list), QStringList{"C:\\a.txt"} + added);
     QCOMPARE(s.messageTexts(), notices);
     for (const auto& box : s.callsOf(Call::Kind::MessageBox))
@@ -141,7 +140,7 @@ void TstAdding::tooManyFiles()
     ScriptedWindowServices s;
     s.fileResults.push_back({QString(), true});
     InputList::Model list;
-    InputList::addFilesByDialog(list, s, nullptr, ReportAt::kAddFiles);
+    InputList::addFilesByDialog(drive.environment(), list, s, nullptr, ReportAt::kAddFiles);
     QCOMPARE(list.count(), 0);
     QCOMPARE(s.messageTexts(), QStringList{"You've selected too many files to add.\r\rPlease try "
                                            "adding via the \"Add All\" button."});
@@ -190,12 +189,12 @@ void TstAdding::addAll()
     InputList::Model list;
     QList<bool> busy;
     InputList::addAllInFolder(
-        list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), added);
     QCOMPARE(busy, (QList<bool>{true, false}));
     QCOMPARE(s.messageTexts(), QStringList{});
-    QCOMPARE(setting("Extension"), extension);
-    QCOMPARE(setting("LastFolder"), folder);
+    QCOMPARE(setting(drive, "Extension"), extension);
+    QCOMPARE(setting(drive, "LastFolder"), folder);
 }
 
 void TstAdding::addAllCancelAtPrompt()
@@ -206,12 +205,12 @@ void TstAdding::addAllCancelAtPrompt()
     InputList::Model list;
     bool busyTouched = false;
     InputList::addAllInFolder(
-        list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
     QCOMPARE(s.calls.size(), size_t(1));
     QCOMPARE(s.calls[0].kind, Call::Kind::InputBox);
     QCOMPARE(s.calls[0].text, kPrompt);
     QCOMPARE(s.calls[0].proposed, QString("txt"));
-    QCOMPARE(setting("Extension"), QString("<absent>"));
+    QCOMPARE(setting(drive, "Extension"), QString("<absent>"));
     QVERIFY(!busyTouched);
     QCOMPARE(list.count(), 0);
 }
@@ -225,13 +224,13 @@ void TstAdding::addAllCancelAtBrowser()
     InputList::Model list;
     bool busyTouched = false;
     InputList::addAllInFolder(
-        list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [&](bool) { busyTouched = true; }, ReportAt::kAddAll);
     const auto browsers = s.callsOf(Call::Kind::BrowseForFolder);
     QCOMPARE(browsers.size(), size_t(1));
     QCOMPARE(browsers[0].text, QString("Please select folder:"));
     QCOMPARE(browsers[0].proposed, QString(""));
-    QCOMPARE(setting("Extension"), QString("doc"));
-    QCOMPARE(setting("LastFolder"), QString("<absent>"));
+    QCOMPARE(setting(drive, "Extension"), QString("doc"));
+    QCOMPARE(setting(drive, "LastFolder"), QString("<absent>"));
     QVERIFY(!busyTouched);
     QCOMPARE(list.count(), 0);
 }
@@ -245,9 +244,9 @@ void TstAdding::addAllRemembersChoices()
     s.folders = {"C:\\f"};
     InputList::Model list;
     InputList::addAllInFolder(
-        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     InputList::addAllInFolder(
-        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     const auto boxes = s.callsOf(Call::Kind::InputBox);
     QCOMPARE(boxes.size(), size_t(2));
     QCOMPARE(boxes[1].proposed, QString(" .doc "));
@@ -255,7 +254,7 @@ void TstAdding::addAllRemembersChoices()
     s.inputs = {"txt"};
     s.folders = {""};
     InputList::addAllInFolder(
-        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(s.callsOf(Call::Kind::BrowseForFolder).back().proposed, QString("C:\\f"));
 }
 
@@ -271,7 +270,7 @@ void TstAdding::addAllBusyDuringWalk()
     int eventsWhileBusy = 0;
     s.onProcessEvents = [&] { eventsWhileBusy += busy ? 1 : 0; };
     InputList::addAllInFolder(
-        list, s, nullptr, [&](bool b) { busy = b; }, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [&](bool b) { busy = b; }, ReportAt::kAddAll);
     QVERIFY(eventsWhileBusy > 0);
     QCOMPARE(eventsWhileBusy, s.processEventsCount);
     QVERIFY(!busy);
@@ -289,7 +288,7 @@ void TstAdding::addAllReadOnlyHiddenFileIsAdded()
     s.folders.push_back("C:\\r");
     InputList::Model list;
     InputList::addAllInFolder(
-        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), QStringList{"C:\\r\\.ro.txt"});
 }
 
@@ -309,7 +308,7 @@ void TstAdding::addAllReportsRunningOutOfMemory()
     InputList::Model list;
     QList<bool> busy;
     InputList::addAllInFolder(
-        list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [&](bool b) { busy << b; }, ReportAt::kAddAll);
     const QStringList boxes = s.messageTexts();
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(
@@ -357,7 +356,7 @@ void TstAdding::filesChangedDuringWalk()
     };
     InputList::Model list;
     InputList::addAllInFolder(
-        list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+        drive.context(), list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(listEntries(list), added);
     QCOMPARE(s.messageTexts(), QStringList{});
 }
@@ -383,12 +382,12 @@ void TstAdding::longFoldersGiveNoFiles()
     ScriptedWindowServices s;
     InputList::Model list;
     if (dropped) {
-        InputList::addDropped({"C:\\f"}, list, s);
+        InputList::addDropped(drive.context(), {"C:\\f"}, list, s);
     } else {
         s.inputs.push_back("txt");
         s.folders.push_back("C:\\f");
         InputList::addAllInFolder(
-            list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
+            drive.context(), list, s, nullptr, [](bool) {}, ReportAt::kAddAll);
     }
     QCOMPARE(listEntries(list), QStringList{"C:\\f\\" + shorter + "\\a.txt"});
     QCOMPARE(s.messageTexts(), QStringList{});
@@ -455,31 +454,29 @@ void TstAdding::concurrentWalkMatchesOneAtATime()
         QVERIFY(::chmod(QFile::encodeName(drive.host(parts[2])).constData(),
                         mode_t(parts[1].toUInt(nullptr, 8))) == 0);
     }
-    const int width = Concurrency::callWidth();
-    const auto slow = Concurrency::slowCall();
-    Concurrency::setSlowCall(std::chrono::nanoseconds(0)); // threads even on a local disk
     auto restore = qScopeGuard([&] {
         for (const QString& line : modes)
             ::chmod(QFile::encodeName(drive.host(line.split(u' ')[2])).constData(), 0755);
-        Concurrency::setCallWidth(width);
-        Concurrency::setSlowCall(slow);
     });
 
     struct Outcome {
         QStringList walked, added, dropped, messages;
     };
-    const auto runAll = [](int width) {
-        Concurrency::setCallWidth(width);
+    const auto runAll = [&drive](int width) {
+        Concurrency::CallPolicy policy;
+        policy.width = width;
+        policy.slowCall = std::chrono::nanoseconds(0); // threads even on a local disk
+        const Core::RunContext context = drive.context(policy);
         Outcome o;
         ScriptedWindowServices s;
         o.walked = QStringList{"C:\\t\\"};
-        AddFolder::GetSubDirectories2016(o.walked, true, s);
+        AddFolder::GetSubDirectories2016(context, o.walked, true, s);
         InputList::Model added;
         Core::ErrorTrap trap(s, ReportAt::kAddAll);
-        InputList::addFolderTree("C:\\t", "txt", added, s, trap, [](bool) {});
+        InputList::addFolderTree(context, "C:\\t", "txt", added, s, trap, [](bool) {});
         o.added = listEntries(added);
         InputList::Model dropped;
-        InputList::addDropped({"C:\\t"}, dropped, s);
+        InputList::addDropped(context, {"C:\\t"}, dropped, s);
         o.dropped = listEntries(dropped);
         o.messages = s.messageTexts();
         return o;
@@ -517,7 +514,7 @@ void TstAdding::dragOver()
         data.setUrls(urls);
     if (!text.isEmpty())
         data.setText(text);
-    QCOMPARE(InputList::carriesFiles(&data), accepted);
+    QCOMPARE(InputList::carriesFiles(drive.environment(), &data), accepted);
 }
 
 void TstAdding::drop()
@@ -540,7 +537,8 @@ void TstAdding::drop()
     ScriptedWindowServices s;
     InputList::Model list;
     list.append("C:\\d\\a.txt");
-    InputList::addDropped(InputList::droppedPaths(&data), list, s);
+    InputList::addDropped(drive.context(), InputList::droppedPaths(drive.environment(), &data),
+                          list, s);
     QCOMPARE(listEntries(list),
              (QStringList{"C:\\d\\a.txt", "C:\\loose\\~one.txt", "C:\\d\\a.txt",
                           "C:\\d\\sub\\b.txt", "C:\\loose\\.two", "C:\\e\\z.txt"}));

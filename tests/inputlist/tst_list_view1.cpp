@@ -31,13 +31,16 @@ std::vector<QString> toVector(const QStringList& l)
 
 // A shown view over its own list; drive C: is the test's temporary drive.
 struct Fixture {
+    const TestDrive& drive;
     Platform::ScriptedWindowServices services;
     TestedList list;
-    ListView1 view{&list, services};
+    ListView1 view{drive.context(), &list, services};
     QSignalSpy previews{&view, &ListView1::previewText};
     bool busy = false;
 
-    explicit Fixture(const QStringList& entries = {}, QSize size = QSize(300, 200))
+    explicit Fixture(const TestDrive& onDrive, const QStringList& entries = {},
+                     QSize size = QSize(300, 200))
+        : drive(onDrive)
     {
         list.append(toVector(entries));
         view.setBusyQuery([this] { return busy; });
@@ -132,7 +135,7 @@ void TestListView1::initTestCase()
 
 void TestListView1::viewSettings()
 {
-    Fixture f({QStringLiteral("C:\\a.txt")});
+    Fixture f(m_drive, {QStringLiteral("C:\\a.txt")});
     QCOMPARE(f.view.model(), &f.list);
     QCOMPARE(f.view.model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("Text File(s)"));
@@ -166,7 +169,7 @@ void TestListView1::removal()
 {
     QFETCH(Action, action);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    Fixture f({QStringLiteral("C:\\a"), QStringLiteral("C:\\b"), QStringLiteral("C:\\c")});
+    Fixture f(m_drive, {QStringLiteral("C:\\a"), QStringLiteral("C:\\b"), QStringLiteral("C:\\c")});
     QVERIFY(f.exposed());
     m_drive.writeFile(QStringLiteral("c"), "C:\\moved up\r\n");
     if (action == Action::DeleteKey) {
@@ -205,7 +208,7 @@ void TestListView1::removalIgnored()
     QFETCH(bool, busy);
     QFETCH(int, select);
     QFETCH(Action, action);
-    Fixture f(entries);
+    Fixture f(m_drive, entries);
     QVERIFY(f.exposed());
     if (select)
         f.click(f.row(select));
@@ -235,7 +238,8 @@ void TestListView1::removalIgnored()
 void TestListView1::clearListKeepsPreview()
 {
     m_drive.writeFile(QStringLiteral("clear\\one.txt"), "C:\\test\\one\r\n");
-    Fixture f({QStringLiteral("C:\\clear\\one.txt"), QStringLiteral("C:\\clear\\one.txt")});
+    Fixture f(m_drive,
+              {QStringLiteral("C:\\clear\\one.txt"), QStringLiteral("C:\\clear\\one.txt")});
     QVERIFY(f.exposed());
     f.click(f.row(1));
     QCOMPARE(f.previews.count(), 1);
@@ -268,7 +272,7 @@ void TestListView1::otherKeysChangeNoEntry()
     QFETCH(int, key);
     const QStringList entries{QStringLiteral("C:\\a"), QStringLiteral("C:\\b"),
                               QStringLiteral("C:\\c")};
-    Fixture f(entries);
+    Fixture f(m_drive, entries);
     QVERIFY(f.exposed());
     f.click(f.row(2));
     QTest::keyClick(&f.view, Qt::Key(key));
@@ -307,7 +311,7 @@ void TestListView1::preview()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     m_drive.writeFile(QStringLiteral("preview\\file.txt"), bytes);
-    Fixture f({QStringLiteral("C:\\other.txt"), QStringLiteral("C:\\preview\\file.txt")});
+    Fixture f(m_drive, {QStringLiteral("C:\\other.txt"), QStringLiteral("C:\\preview\\file.txt")});
     QVERIFY(f.exposed());
     f.click(f.row(2));
     QCOMPARE(f.previews.count(), 1);
@@ -321,7 +325,7 @@ void TestListView1::previewOfAHugeFile()
 {
     QFile file(m_drive.writeFile(QStringLiteral("huge.txt"), "C:\\x\r\n"));
     QVERIFY(file.resize(qint64(1) << 40));
-    Fixture f({QStringLiteral("C:\\huge.txt")});
+    Fixture f(m_drive, {QStringLiteral("C:\\huge.txt")});
     QVERIFY(f.exposed());
     f.click(f.row(1));
     QCOMPARE(f.previews.count(), 1);
@@ -337,7 +341,8 @@ void TestListView1::releaseAfterReorderKeepsPreview()
 {
     m_drive.writeFile(QStringLiteral("reorder\\one.txt"), "C:\\one\r\n");
     m_drive.writeFile(QStringLiteral("reorder\\two.txt"), "C:\\two\r\n");
-    Fixture f({QStringLiteral("C:\\reorder\\one.txt"), QStringLiteral("C:\\reorder\\two.txt")});
+    Fixture f(m_drive,
+              {QStringLiteral("C:\\reorder\\one.txt"), QStringLiteral("C:\\reorder\\two.txt")});
     QVERIFY(f.exposed());
     f.click(f.row(1));
     QCOMPARE(f.previews.count(), 1);
@@ -372,7 +377,7 @@ void TestListView1::previewUnchanged()
     QFETCH(bool, clickEntry);
     m_drive.makeFolder(QStringLiteral("previewfolder"));
     m_drive.writeFile(QStringLiteral("previewok.txt"), "C:\\x\r\n");
-    Fixture f({entry});
+    Fixture f(m_drive, {entry});
     QVERIFY(f.exposed());
     f.click(clickEntry ? f.row(1) : f.emptySpace());
     QCOMPARE(f.previews.count(), 0);
@@ -416,7 +421,7 @@ void TestListView1::keyboardMovesPreview()
                           "C:\\file" + QByteArray::number(i));
         entries << QStringLiteral("C:\\keys\\%1.txt").arg(i);
     }
-    Fixture f(entries);
+    Fixture f(m_drive, entries);
     QVERIFY(f.exposed());
     f.view.setFocus();
     if (start)
@@ -448,7 +453,7 @@ void TestListView1::contextMenuFromKeysAndButton()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    Fixture f({QStringLiteral("C:\\a"), QStringLiteral("C:\\b")});
+    Fixture f(m_drive, {QStringLiteral("C:\\a"), QStringLiteral("C:\\b")});
     QVERIFY(f.exposed());
     f.click(f.row(2));
     if (key) {
@@ -501,7 +506,7 @@ void TestListView1::contextMenuEntries()
     QFETCH(QStringList, enabled);
     m_drive.writeFile(QStringLiteral("menu\\b.txt"), "C:\\b\r\n");
     const QStringList entries{"C:\\menu\\a.txt", "C:\\menu\\b.txt", "C:\\menu\\c.txt"};
-    Fixture f(entries);
+    Fixture f(m_drive, entries);
     QVERIFY(f.exposed());
     if (select)
         f.click(f.row(select));
@@ -543,7 +548,7 @@ void TestListView1::contextMenuEntries()
 void TestListView1::longPathsElidedInTheMiddle()
 {
     const QString path = "C:\\Users\\" + QString(60, u'x') + "\\lists\\one.txt";
-    Fixture f({path}, QSize(300, 200));
+    Fixture f(m_drive, {path}, QSize(300, 200));
     QVERIFY(f.exposed());
     f.view.setColumnWidth(0, 200);
     QCOMPARE(f.view.textElideMode(), Qt::ElideMiddle);
@@ -592,7 +597,7 @@ void TestListView1::exchange()
     QFETCH(int, to);
     QFETCH(QStringList, expected);
     QFETCH(int, selected);
-    Fixture f(entries);
+    Fixture f(m_drive, entries);
     QVERIFY(f.exposed());
     f.press(f.row(from));
     QVERIFY(f.view.dragFlag());
@@ -608,7 +613,8 @@ void TestListView1::exchange()
 
 void TestListView1::dragCarriesEntryUntilRelease()
 {
-    Fixture f({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    Fixture f(m_drive,
+              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     QVERIFY(f.exposed());
     // The window's pointer reset runs before the step changes anything.
     QStringList seenAtSignal;
@@ -633,7 +639,7 @@ void TestListView1::dragCarriesEntryUntilRelease()
 
 void TestListView1::pressOnEmptySpaceDragsLastClicked()
 {
-    Fixture f({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Fixture f(m_drive, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QVERIFY(f.exposed());
     f.click(f.row(1));
     f.press(f.emptySpace());
@@ -662,7 +668,7 @@ void TestListView1::dragFlagAnyButton()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, onEntry);
-    Fixture f({QStringLiteral("a"), QStringLiteral("b")});
+    Fixture f(m_drive, {QStringLiteral("a"), QStringLiteral("b")});
     QVERIFY(f.exposed());
     QVERIFY(!f.view.dragFlag());
     const QPoint at = onEntry ? f.row(1) : f.emptySpace();
@@ -691,7 +697,7 @@ void TestListView1::draggedEntryFollowsOrIsForgotten()
 {
     QFETCH(int, what);
     QFETCH(QStringList, expected);
-    Fixture f({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Fixture f(m_drive, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QVERIFY(f.exposed());
     switch (what) {
     case 0:
@@ -747,7 +753,7 @@ void TestListView1::scrolling()
     const int dragged = atTop ? 51 : 59;
     if (equalPair)
         entries[dragged - 1] = entries[hovered - 1];
-    Fixture f(entries);
+    Fixture f(m_drive, entries);
     QVERIFY(f.exposed());
     f.view.scrollTo(f.list.index(hovered - 1),
                     atTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::PositionAtBottom);
@@ -794,7 +800,7 @@ void TestListView1::dragCursor()
     } else if (icon == QLatin1String("pipe")) {
         QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     }
-    Fixture f({QStringLiteral("a"), QStringLiteral("b")});
+    Fixture f(m_drive, {QStringLiteral("a"), QStringLiteral("b")});
     QVERIFY(f.exposed());
     f.view.setProgramFolder(programFolder.path());
 
@@ -843,7 +849,7 @@ void TestListView1::millionEntries()
     paths.reserve(n);
     for (int i = 1; i <= n; ++i)
         paths.push_back(QStringLiteral("C:\\lists\\%1.txt").arg(i));
-    Fixture f;
+    Fixture f(m_drive);
     f.list.append(paths);
     QVERIFY(f.exposed());
     f.view.scrollToBottom();

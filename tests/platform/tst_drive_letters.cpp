@@ -1,7 +1,10 @@
 #include "platform/drive_map.h"
-#include "platform/file_system.h"
+#include "platform/file_reading.h"
+#include "platform/folder_levels.h"
+#include "platform/folder_listing.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "support/test_drive.h"
 
 #include <QDir>
@@ -35,6 +38,7 @@ public:
         m_drive->restart();
     }
     const Platform::Environment& env() const { return m_drive->environment(); }
+    Platform::FolderMaker& folders() const { return m_drive->folders(); }
     // "<out>", "<share>" and "~" (drive C:) in a host path made real.
     QString host(QString path) const
     {
@@ -134,7 +138,7 @@ void TstDriveLetters::nothingMadeBelowUnusableDrive()
     QFETCH(QString, driveFolder);
     MappedDrives drives(kDrives);
     const QFileInfo before(drives.host(driveFolder));
-    Platform::Fs::FolderLevels levels(program);
+    Platform::Fs::FolderLevels levels(drives.env(), drives.folders(), program);
     QCOMPARE(levels.count(), qsizetype(2));
     for (qsizetype level = 0; level < levels.count(); ++level) {
         int error = 0;
@@ -187,7 +191,7 @@ void TstDriveLetters::unusableMappingsAreNamed()
     // A missing drive's folder is never made.
     for (const QString& path : {QStringLiteral("M:\\"), QStringLiteral("M:\\a")}) {
         try {
-            Platform::Fs::createFolder(path);
+            Platform::Fs::createFolder(drives.env(), drives.folders(), path);
             QFAIL("created");
         } catch (const Platform::FsError& e) {
             QCOMPARE(e.number(), 76);
@@ -218,15 +222,16 @@ void TstDriveLetters::mappedDrivesCAndZ()
 void TstDriveLetters::filesAndFoldersOnAMappedDrive()
 {
     MappedDrives drives(kDrives);
-    Platform::Fs::createFolder(QStringLiteral("S:\\made"));
+    Platform::Fs::createFolder(drives.env(), drives.folders(), QStringLiteral("S:\\made"));
     QVERIFY(QFileInfo(drives.host("<share>/made")).isDir());
     QFile f(drives.host("<share>/made/list.txt"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("C:\\a\r\n");
     f.close();
-    QCOMPARE(Platform::Fs::readFile(QStringLiteral("s:\\made\\list.txt")), QByteArray("C:\\a\r\n"));
-    QVERIFY(Platform::Fs::isRegularFile(QStringLiteral("S:\\made\\list.txt")));
-    const auto entries = Platform::Fs::listFolder(QStringLiteral("S:\\"));
+    QCOMPARE(Platform::Fs::readFile(drives.env(), QStringLiteral("s:\\made\\list.txt")),
+             QByteArray("C:\\a\r\n"));
+    QVERIFY(Platform::Fs::isRegularFile(drives.env(), QStringLiteral("S:\\made\\list.txt")));
+    const auto entries = Platform::Fs::listFolder(drives.env(), QStringLiteral("S:\\"));
     QCOMPARE(entries.size(), size_t(2));
     QCOMPARE(entries[0].name, QStringLiteral("deep"));
     QCOMPARE(entries[1].name, QStringLiteral("made"));

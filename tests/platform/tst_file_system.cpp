@@ -1,5 +1,8 @@
-#include "platform/file_system.h"
+#include "platform/file_reading.h"
+#include "platform/folder_levels.h"
+#include "platform/folder_listing.h"
 #include "platform/fs_error.h"
+#include "platform/path_probes.h"
 #include "support/test_drive.h"
 
 #include <QFile>
@@ -47,8 +50,8 @@ private slots:
     void listFolderKnowsRegularFiles();
     void isFolder_data();
     void isFolder();
-    void isFolderAsCreated_data();
-    void isFolderAsCreated();
+    void levelsSeeTheFolderAsCreated_data();
+    void levelsSeeTheFolderAsCreated();
     void specialFilesAreNotOpened_data();
     void specialFilesAreNotOpened();
     void listedNamesKeepByteOrderMark();
@@ -82,7 +85,7 @@ void TstFileSystem::createFolderErrors()
     TestDrive drive;
     drive.writeFile("file", "x");
     drive.makeFolder("dir");
-    QCOMPARE(errorOf([&] { Fs::createFolder(path); }), error);
+    QCOMPARE(errorOf([&] { Fs::createFolder(drive.environment(), drive.folders(), path); }), error);
     if (error == 0)
         QVERIFY(drive.isFolder("dir/new"));
 }
@@ -111,7 +114,7 @@ void TstFileSystem::attributes()
     drive.writeFile(".hidden", "x");
     QVERIFY(QFile::link(drive.host("dir"), drive.host("dirlink")));
     QVERIFY(QFile::link(drive.host("file.txt"), drive.host("filelink")));
-    QCOMPARE(Fs::attributes(path), attributes);
+    QCOMPARE(Fs::attributes(drive.environment(), path), attributes);
 }
 
 void TstFileSystem::readFile_data()
@@ -135,7 +138,7 @@ void TstFileSystem::readFile()
     drive.makeFolder("dir");
     drive.writeFile("file.txt", "x");
     QCOMPARE(::mkfifo(QFile::encodeName(drive.host("fifo")).constData(), 0600), 0);
-    QCOMPARE(errorOf([&] { Fs::readFile(path); }), error);
+    QCOMPARE(errorOf([&] { Fs::readFile(drive.environment(), path); }), error);
 }
 
 void TstFileSystem::readFileContent()
@@ -143,12 +146,12 @@ void TstFileSystem::readFileContent()
     TestDrive drive;
     QByteArray bytes("a\r\nb\0c", 6);
     drive.writeFile("f.bin", bytes);
-    QCOMPARE(Fs::readFile("C:\\f.bin"), bytes);
-    QCOMPARE(Fs::readFile("C:\\f.bin", 4), bytes.left(4));
-    QCOMPARE(Fs::readFile("C:\\f.bin", 0), QByteArray());
-    QCOMPARE(Fs::readFile("C:\\f.bin", 100), bytes);
+    QCOMPARE(Fs::readFile(drive.environment(), "C:\\f.bin"), bytes);
+    QCOMPARE(Fs::readFile(drive.environment(), "C:\\f.bin", 4), bytes.left(4));
+    QCOMPARE(Fs::readFile(drive.environment(), "C:\\f.bin", 0), QByteArray());
+    QCOMPARE(Fs::readFile(drive.environment(), "C:\\f.bin", 100), bytes);
     drive.writeFile("empty", QByteArray());
-    QCOMPARE(Fs::readFile("C:\\empty"), QByteArray());
+    QCOMPARE(Fs::readFile(drive.environment(), "C:\\empty"), QByteArray());
 }
 
 void TstFileSystem::listFolderOrder()
@@ -158,7 +161,7 @@ void TstFileSystem::listFolderOrder()
         drive.writeFile(QString("d/") + n, "x");
     drive.makeFolder("d/B");
     QVERIFY(QFile::link(drive.host("d/B"), drive.host("d/linkdir")));
-    const auto entries = Fs::listFolder("C:\\d");
+    const auto entries = Fs::listFolder(drive.environment(), "C:\\d");
     QStringList names;
     QList<bool> folders;
     for (const auto& e : entries) {
@@ -168,8 +171,8 @@ void TstFileSystem::listFolderOrder()
     // NTFS compares upper-cased names code by code: "_" comes after the letters.
     QCOMPARE(names, (QStringList{"A.txt", "a2", "B", "b.txt", "C", "linkdir", "_x"}));
     QCOMPARE(folders, (QList<bool>{false, false, true, false, false, true, false}));
-    QCOMPARE(errorOf([&] { Fs::listFolder("C:\\nope"); }), 76);
-    QCOMPARE(errorOf([&] { Fs::listFolder("C:\\d\\C"); }), 76);
+    QCOMPARE(errorOf([&] { Fs::listFolder(drive.environment(), "C:\\nope"); }), 76);
+    QCOMPARE(errorOf([&] { Fs::listFolder(drive.environment(), "C:\\d\\C"); }), 76);
 }
 
 // Names equal once upper-cased keep the order of their own codes; a name
@@ -196,7 +199,7 @@ void TstFileSystem::listFolderOrderOfTies()
     for (const QString& n : names)
         drive.writeFile("d/" + n, "x");
     QStringList listed;
-    for (const auto& e : Fs::listFolder("C:\\d"))
+    for (const auto& e : Fs::listFolder(drive.environment(), "C:\\d"))
         listed << e.name;
     QCOMPARE(listed, expected);
 }
@@ -223,7 +226,7 @@ void TstFileSystem::regularFile()
     drive.writeFile("file.txt", "x");
     drive.writeFile(".h", "x");
     QCOMPARE(::mkfifo(QFile::encodeName(drive.host("fifo")).constData(), 0600), 0);
-    QCOMPARE(Fs::isRegularFile(path), regular);
+    QCOMPARE(Fs::isRegularFile(drive.environment(), path), regular);
 }
 
 void TstFileSystem::listFolderKnowsRegularFiles()
@@ -245,11 +248,12 @@ void TstFileSystem::listFolderKnowsRegularFiles()
     const auto removeRaw = qScopeGuard([&raw] { ::unlink(raw.constData()); });
 
     QMap<QString, bool> known;
-    for (const Fs::DirEntry& e : Fs::listFolder("C:\\d")) {
+    for (const Fs::DirEntry& e : Fs::listFolder(drive.environment(), "C:\\d")) {
         known.insert(e.name, e.knownRegularFile);
         // What the listing knows, a probe of the path confirms.
         if (e.knownRegularFile)
-            QVERIFY2(Fs::isRegularFile("C:\\d\\" + e.name), qPrintable(e.name));
+            QVERIFY2(Fs::isRegularFile(drive.environment(), "C:\\d\\" + e.name),
+                     qPrintable(e.name));
     }
     QCOMPARE(known.size(), 8);
     QCOMPARE(known.value("file.txt"), true);
@@ -291,35 +295,38 @@ void TstFileSystem::isFolder()
     QVERIFY(QFile::link(drive.host("dir"), drive.host("dirlink")));
     QVERIFY(QFile::link(drive.host("file.txt"), drive.host("filelink")));
     QVERIFY(QFile::link(drive.host("nope"), drive.host("dangling")));
-    QCOMPARE(Fs::isFolder(path), folder);
+    QCOMPARE(Fs::isFolder(drive.environment(), path), folder);
     int bits = 0;
     try {
-        bits = Fs::attributes(path);
+        bits = Fs::attributes(drive.environment(), path);
     } catch (const Platform::FsError&) {
     }
     QCOMPARE((bits & Fs::Attr::Directory) != 0, folder);
 }
 
-void TstFileSystem::isFolderAsCreated_data()
+void TstFileSystem::levelsSeeTheFolderAsCreated_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("translated"); // creation takes the path
     QTest::addColumn<bool>("folder");
-    QTest::newRow("plain name") << "C:\\sp" << true;
-    QTest::newRow("only the written name exists") << "C:\\dot." << false;
-    QTest::newRow("trimmed name exists") << "C:\\sp . " << true;
-    QTest::newRow("names above trimmed") << "C:\\x. \\y.." << true;
-    QTest::newRow("a name trimmed away") << "C:\\x\\ ..\\y" << true;
-    QTest::newRow("trimmed to a file") << "C:\\f." << false;
-    QTest::newRow("trimmed to the drive's root") << "C:\\..." << true;
-    QTest::newRow("refused name, written one exists") << "C:\\a|b" << true;
-    QTest::newRow("refused name, missing") << "C:\\a|c" << false;
-    QTest::newRow("missing drive") << "K:\\x." << false;
+    QTest::newRow("plain name") << "C:\\sp" << true << true;
+    QTest::newRow("only the written name exists") << "C:\\dot." << true << false;
+    QTest::newRow("trimmed name exists") << "C:\\sp . " << true << true;
+    QTest::newRow("names above trimmed") << "C:\\x. \\y.." << true << true;
+    QTest::newRow("a name trimmed away") << "C:\\x\\ ..\\y" << true << true;
+    QTest::newRow("trimmed to a file") << "C:\\f." << true << false;
+    QTest::newRow("trimmed to the drive's root") << "C:\\..." << true << true;
+    QTest::newRow("refused name, written one exists") << "C:\\a|b" << false << true;
+    QTest::newRow("refused name, missing") << "C:\\a|c" << false << false;
+    QTest::newRow("missing drive") << "K:\\x." << false << false;
 }
 
-// The folder a creation would make, not the name as written.
-void TstFileSystem::isFolderAsCreated()
+// The folder a creation would make, not the name as written; a path creation
+// refuses is left to be looked at as written.
+void TstFileSystem::levelsSeeTheFolderAsCreated()
 {
     QFETCH(QString, path);
+    QFETCH(bool, translated);
     QFETCH(bool, folder);
     TestDrive drive;
     drive.makeFolder("dot.");
@@ -327,7 +334,9 @@ void TstFileSystem::isFolderAsCreated()
     drive.makeFolder("a|b");
     drive.makeFolder("x/y");
     drive.writeFile("f", "x");
-    QCOMPARE(Fs::isFolderAsCreated(path), folder);
+    const Fs::FolderLevels levels(drive.environment(), drive.folders(), path);
+    QCOMPARE(levels.isTranslated(), translated);
+    QCOMPARE(translated ? levels.isFolder() : Fs::isFolder(drive.environment(), path), folder);
 }
 
 // A pipe (directly or through a link) is refused from its type alone: it is
@@ -353,8 +362,8 @@ void TstFileSystem::specialFilesAreNotOpened()
     QVERIFY(::inotify_add_watch(watch, fifo.constData(), IN_OPEN) >= 0);
 
     const QString path = link ? QStringLiteral("C:\\l") : QStringLiteral("C:\\p");
-    QCOMPARE(errorOf([&] { Fs::readFile(path); }), 75);
-    QCOMPARE(errorOf([&] { Fs::readFile(path, 1); }), 75);
+    QCOMPARE(errorOf([&] { Fs::readFile(drive.environment(), path); }), 75);
+    QCOMPARE(errorOf([&] { Fs::readFile(drive.environment(), path, 1); }), 75);
     char events[4096];
     QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1));
     QCOMPARE(errno, EAGAIN);
@@ -368,7 +377,7 @@ void TstFileSystem::listedNamesKeepByteOrderMark()
     drive.writeFile("a.txt", "1");
     drive.writeFile(bom + "a.txt", "2");
     drive.makeFolder(bom + "sub");
-    const auto entries = Fs::listFolder("C:\\");
+    const auto entries = Fs::listFolder(drive.environment(), "C:\\");
     QStringList names;
     for (const Fs::DirEntry& e : entries) {
         names << e.name;
@@ -379,7 +388,7 @@ void TstFileSystem::listedNamesKeepByteOrderMark()
     }
     names.sort();
     QCOMPARE(names, (QStringList{"a.txt", bom + "a.txt", bom + "sub"}));
-    QCOMPARE(Fs::readFile("C:\\" + bom + "a.txt"), QByteArray("2"));
+    QCOMPARE(Fs::readFile(drive.environment(), "C:\\" + bom + "a.txt"), QByteArray("2"));
 }
 
 // Each failure keeps what was found and where, beside the number the error
@@ -470,13 +479,13 @@ void TstFileSystem::failureCauses()
     std::optional<Platform::FsFailure> failure;
     try {
         if (operation == "create")
-            Fs::createFolder(path);
+            Fs::createFolder(drive.environment(), drive.folders(), path);
         else if (operation == "read")
-            Fs::readFile(path);
+            Fs::readFile(drive.environment(), path);
         else if (operation == "list")
-            Fs::listFolder(path);
+            Fs::listFolder(drive.environment(), path);
         else
-            Fs::attributes(path);
+            Fs::attributes(drive.environment(), path);
     } catch (const Platform::FsError& e) {
         failure = e.failure();
         QCOMPARE(e.description(), failure->description());

@@ -1,7 +1,9 @@
 #include "platform/environment.h"
-#include "platform/file_system.h"
+#include "platform/folder_levels.h"
+#include "platform/folder_maker.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "store/drive_map_reading.h"
 #include "support/test_drive.h"
 
@@ -12,7 +14,6 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -49,13 +50,13 @@ int childMain(const char* programPath, bool create)
 {
     const QString path = QString::fromUtf8(programPath);
     // As the program starts: the environment read from the process.
-    const auto env = std::make_shared<const Platform::Environment>(Store::environmentOfProcess());
-    Platform::installEnvironment(env);
-    const Platform::HostPath h = Platform::toHostPath(*env, path);
+    const Platform::Environment env = Store::environmentOfProcess();
+    Platform::HostFolderMaker folders;
+    const Platform::HostPath h = Platform::toHostPath(env, path);
     int created = 0;
     try {
         if (create)
-            Platform::Fs::createFolder(path);
+            Platform::Fs::createFolder(env, folders, path);
     } catch (const Platform::FsError& e) {
         created = e.number();
     }
@@ -332,7 +333,7 @@ void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
     for (const QString& path : {QStringLiteral("C:\\"), QStringLiteral("C:"),
                                 QStringLiteral("C:\\a"), QStringLiteral("\\a\\b")}) {
         try {
-            Platform::Fs::createFolder(path);
+            Platform::Fs::createFolder(drive.environment(), drive.folders(), path);
             QFAIL(qPrintable(path + QStringLiteral(" was created")));
         } catch (const Platform::FsError& e) {
             QCOMPARE(e.number(), 76);
@@ -344,7 +345,7 @@ void TstHostPaths::homeNamingMissingFolderIsMissingDrive()
         Platform::toHostPath(drive.environment(), QStringLiteral("C:\\"));
     QVERIFY(root.failure);
     QCOMPARE(root.failure->number, 76);
-    QCOMPARE(root.failure->found, Found::DriveFolderMissing);
+    QCOMPARE(root.failure->found, Found::NoHomeFolder);
     QCOMPARE(root.failure->path, QStringLiteral("C:\\"));
 }
 
@@ -380,13 +381,13 @@ void TstHostPaths::currentFolderRemovedAfterStart()
     const QString cwd = drive.makeFolder("work");
     drive.makeFolder("work/rel");
     drive.restart(drive.userFolders(), cwd);
-    QVERIFY(Platform::Fs::isFolder("rel"));
+    QVERIFY(Platform::Fs::isFolder(drive.environment(), "rel"));
     QVERIFY(QDir(cwd).removeRecursively());
-    QVERIFY(!Platform::Fs::exists("rel"));
+    QVERIFY(!Platform::Fs::exists(drive.environment(), "rel"));
     for (const QString& path :
          {QStringLiteral("rel"), QStringLiteral("rel\\x"), QStringLiteral(".")}) {
         try {
-            Platform::Fs::createFolder(path);
+            Platform::Fs::createFolder(drive.environment(), drive.folders(), path);
             QFAIL(qPrintable(path + QStringLiteral(" was created")));
         } catch (const Platform::FsError& e) {
             QCOMPARE(e.number(), 76);

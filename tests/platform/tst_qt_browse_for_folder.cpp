@@ -37,12 +37,13 @@ private:
         QString status;
         QString directory;
     };
-    // Opens the browser; `act` runs on the open box with its chooser.
-    QString browse(QWidget* owner, const QString& start, Seen& seen,
+    // Opens the browser on the drive; `act` runs on the open box with its chooser.
+    QString browse(const TestDrive& drive, QWidget* owner, const QString& start, Seen& seen,
                    const std::function<void(QDialog*, QFileDialog*)>& act);
 };
 
-QString TstQtBrowseForFolder::browse(QWidget* owner, const QString& start, Seen& seen,
+QString TstQtBrowseForFolder::browse(const TestDrive& drive, QWidget* owner, const QString& start,
+                                     Seen& seen,
                                      const std::function<void(QDialog*, QFileDialog*)>& act)
 {
     QTimer::singleShot(0, [&] {
@@ -64,7 +65,7 @@ QString TstQtBrowseForFolder::browse(QWidget* owner, const QString& start, Seen&
                 guard->close();
         });
     });
-    Platform::QtWindowServices services;
+    Platform::QtWindowServices services(drive.sharedEnvironment());
     return services.browseForFolder(owner, QStringLiteral("Choose the folder to search"), start);
 }
 
@@ -86,7 +87,7 @@ void TstQtBrowseForFolder::opensAtStartFolderAndShowsPromptAndPath()
     Seen seen;
     QString highlighted;
     const QString result =
-        browse(&owner, "C:\\start", seen, [&](QDialog* box, QFileDialog* chooser) {
+        browse(drive, &owner, "C:\\start", seen, [&](QDialog* box, QFileDialog* chooser) {
             // Highlighting a folder shows its full path and makes it the choice.
             auto* view = chooser->findChild<QListView*>("listView");
             auto* model = chooser->findChild<QFileSystemModel*>();
@@ -112,13 +113,14 @@ void TstQtBrowseForFolder::typedFolderIsChosen()
     TestDrive drive;
     drive.makeFolder("start/sub");
     Seen seen;
-    const QString result = browse(nullptr, "C:\\start", seen, [](QDialog*, QFileDialog* chooser) {
-        auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit");
-        QVERIFY(edit);
-        edit->setFocus();
-        QTest::keyClicks(edit, "sub");
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
+    const QString result =
+        browse(drive, nullptr, "C:\\start", seen, [](QDialog*, QFileDialog* chooser) {
+            auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(edit);
+            edit->setFocus();
+            QTest::keyClicks(edit, "sub");
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
     QVERIFY(seen.found);
     QCOMPARE(result, QStringLiteral("C:\\start\\sub"));
 }
@@ -128,7 +130,7 @@ void TstQtBrowseForFolder::cancelGivesEmpty()
     TestDrive drive;
     drive.makeFolder("start");
     Seen seen;
-    const QString result = browse(nullptr, "C:\\start", seen,
+    const QString result = browse(drive, nullptr, "C:\\start", seen,
                                   [](QDialog*, QFileDialog* chooser) { chooser->reject(); });
     QVERIFY(seen.found);
     QCOMPARE(result, QString());
@@ -138,7 +140,7 @@ void TstQtBrowseForFolder::driveRootKeepsBackslash()
 {
     TestDrive drive;
     Seen seen;
-    const QString result = browse(nullptr, "C:\\", seen, [](QDialog*, QFileDialog* chooser) {
+    const QString result = browse(drive, nullptr, "C:\\", seen, [](QDialog*, QFileDialog* chooser) {
         QMetaObject::invokeMethod(chooser, "accept");
     });
     QVERIFY(seen.found);
@@ -150,7 +152,7 @@ void TstQtBrowseForFolder::missingStartFolderOpensElsewhere()
 {
     TestDrive drive;
     Seen seen;
-    browse(nullptr, "C:\\missing", seen, [](QDialog* box, QFileDialog*) { box->reject(); });
+    browse(drive, nullptr, "C:\\missing", seen, [](QDialog* box, QFileDialog*) { box->reject(); });
     QVERIFY(seen.found);
     QCOMPARE(seen.directory, drive.hostRoot());
     QCOMPARE(seen.status, QStringLiteral("C:\\"));

@@ -68,7 +68,7 @@ void TstQtOpenFileDialog::chosenFile()
                 guard->reject();
         });
     });
-    Platform::QtWindowServices services;
+    Platform::QtWindowServices services(drive.sharedEnvironment());
     Platform::WindowServices::FileDialogSettings settings;
     settings.title = "Add File(s)";
     settings.filter = "All Files (*.*)|*.*|";

@@ -123,7 +123,8 @@ void TestFaults::cleanup()
 bool TestFaults::run(const std::vector<QString>& entries)
 {
     Core::RunGuard busy;
-    Core::runCreation(entries, m_services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    Core::runCreation(m_drive->context(), entries, m_services, busy, ReportAt::kCreation,
+                      ReportAt::kHelp);
     return !busy.isBusy();
 }
 
@@ -161,7 +162,7 @@ void TestFaults::walkWhileFoldersChange()
     };
     auto walk = [&] {
         QStringList set{"C:\\w\\"};
-        AddFolder::GetSubDirectories2016(set, true, m_services);
+        AddFolder::GetSubDirectories2016(m_drive->context(), set, true, m_services);
         return set;
     };
     build();
@@ -216,7 +217,7 @@ void TestFaults::walkThroughLinkCycleEnds()
     m_drive->makeFolder("cyc/a");
     QVERIFY(::symlink("..", QFile::encodeName(m_drive->host("cyc/a/up")).constData()) == 0);
     QStringList set{"C:\\cyc\\"};
-    AddFolder::GetSubDirectories2016(set, true, m_services);
+    AddFolder::GetSubDirectories2016(m_drive->context(), set, true, m_services);
     QCOMPARE(set, (QStringList{"C:\\cyc\\", "C:\\cyc\\a\\"}));
     QVERIFY(m_services.callsOf(Kind::MessageBox).empty());
 }
@@ -266,7 +267,7 @@ void TestFaults::listFileChangesBetweenListingAndRun()
     m_drive->writeFile("lists/b/b.txt", "C:\\out\\b\r\n");
     m_drive->writeFile("lists/c.txt", "C:\\out\\c\r\n");
     InputList::Model list;
-    InputList::addDropped({"C:\\lists"}, list, m_services);
+    InputList::addDropped(m_drive->context(), {"C:\\lists"}, list, m_services);
     QCOMPARE(list.entries(),
              (std::vector<QString>{"C:\\lists\\a.txt", "C:\\lists\\c.txt", "C:\\lists\\b\\b.txt"}));
 
@@ -423,15 +424,15 @@ void TestFaults::settingsStoreUnusable()
     }
     const QStringList before = snapshot(m_drive->hostRoot());
 
-    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+    QCOMPARE(Store::GetSetting(m_drive->environment().user(), kApp, kSection, "Extension", "txt"),
              QStringLiteral("txt"));
     try {
-        Store::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
+        Store::SaveSetting(m_drive->environment().user(), kApp, kSection, "Extension", "doc");
         QFAIL("the write was reported as done");
     } catch (const Platform::FsError& e) {
         QCOMPARE(e.description(), description);
     }
-    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+    QCOMPARE(Store::GetSetting(m_drive->environment().user(), kApp, kSection, "Extension", "txt"),
              QStringLiteral("txt"));
     QCOMPARE(snapshot(m_drive->hostRoot()), before);
 }
@@ -447,7 +448,7 @@ void TestFaults::addAllWithUnusableStore()
     m_services.folders.push_back("C:\\tree");
     InputList::Model list;
     InputList::addAllInFolder(
-        list, m_services, nullptr, [](bool) {}, ReportAt::kAddAll);
+        m_drive->context(), list, m_services, nullptr, [](bool) {}, ReportAt::kAddAll);
 
     QCOMPARE(list.entries(), std::vector<QString>{"C:\\tree\\a.txt"});
     const QStringList texts = m_services.messageTexts();
@@ -486,15 +487,15 @@ void TestFaults::settingsStoreCorrupted()
     QFETCH(QByteArray, content);
     m_drive->writeFile(".config/Quillfen.ini", content);
 
-    Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt");
-    Store::GetSetting(Platform::environment().user(), kApp, kSection, "Snapshot", "False");
-    Store::SaveSetting(Platform::environment().user(), kApp, kSection, "Extension", "doc");
-    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+    Store::GetSetting(m_drive->environment().user(), kApp, kSection, "Extension", "txt");
+    Store::GetSetting(m_drive->environment().user(), kApp, kSection, "Snapshot", "False");
+    Store::SaveSetting(m_drive->environment().user(), kApp, kSection, "Extension", "doc");
+    QCOMPARE(Store::GetSetting(m_drive->environment().user(), kApp, kSection, "Extension", "txt"),
              QStringLiteral("doc"));
-    Store::SaveSetting(Platform::environment().user(), kApp, kSection, "LastFolder", "C:\\x");
-    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "LastFolder", ""),
+    Store::SaveSetting(m_drive->environment().user(), kApp, kSection, "LastFolder", "C:\\x");
+    QCOMPARE(Store::GetSetting(m_drive->environment().user(), kApp, kSection, "LastFolder", ""),
              QStringLiteral("C:\\x"));
-    QCOMPARE(Store::GetSetting(Platform::environment().user(), kApp, kSection, "Extension", "txt"),
+    QCOMPARE(Store::GetSetting(m_drive->environment().user(), kApp, kSection, "Extension", "txt"),
              QStringLiteral("doc"));
 }
 
@@ -506,7 +507,7 @@ void TestFaults::tenThousandListFiles()
         m_drive->writeFile(QString("lists/%1.txt").arg(i),
                            "C:\\out\\" + QByteArray::number(i % 100) + "\r\n");
     InputList::Model list;
-    InputList::addDropped({"C:\\lists"}, list, m_services);
+    InputList::addDropped(m_drive->context(), {"C:\\lists"}, list, m_services);
     QCOMPARE(list.count(), 10000);
 
     QVERIFY2(run(list.entries()), "the busy flag stayed set");

@@ -104,7 +104,7 @@ void TestNothingLost::hostileListsChangeNothing()
     // <tmp>/drive is C:, <tmp>/outside stands for the rest of the machine.
     QTemporaryDir top;
     QVERIFY(top.isValid());
-    TestDrive driveGuard; // gives the environment before back afterwards
+    TestDrive driveGuard; // the environment the runs translate with
     const QString drive = top.path() + "/drive";
     const QString outside = top.path() + "/outside";
     QVERIFY(QDir().mkpath(drive + "/cwd"));
@@ -164,9 +164,9 @@ void TestNothingLost::hostileListsChangeNothing()
                 0);
     }
 
-    const QString z = Platform::fromHostPath(Platform::environment(), drive + "/tree");
+    const QString z = Platform::fromHostPath(driveGuard.environment(), drive + "/tree");
     QVERIFY(z.startsWith("C:\\"));
-    const QString zOutside = Platform::fromHostPath(Platform::environment(), outside);
+    const QString zOutside = Platform::fromHostPath(driveGuard.environment(), outside);
     QVERIFY(zOutside.startsWith("Z:\\"));
     const QStringList lines{
         "C:\\tree\\plain.txt",
@@ -234,7 +234,8 @@ void TestNothingLost::hostileListsChangeNothing()
     Platform::ScriptedWindowServices services;
     for (const auto& entries : runs) {
         Core::RunGuard busy;
-        Core::runCreation(entries, services, busy, ReportAt::kCreation, ReportAt::kHelp);
+        Core::runCreation(driveGuard.context(), entries, services, busy, ReportAt::kCreation,
+                          ReportAt::kHelp);
         QVERIFY(!busy.isBusy());
     }
     const std::map<QString, Entry> after = scan(top.path());
@@ -316,7 +317,7 @@ void TestNothingLost::hostileEnvironmentsStayInside()
         QSKIP("drive C: would be this user's real home; runs as an ordinary user");
     QTemporaryDir top;
     QVERIFY(top.isValid());
-    TestDrive guard; // gives the environment before back afterwards
+    TestDrive guard; // the environment the program starts in
     const QString drive = top.path() + "/drive";
     const QString outside = top.path() + "/outside";
     QVERIFY(QDir().mkpath(drive + "/tree"));
@@ -349,7 +350,7 @@ void TestNothingLost::hostileEnvironmentsStayInside()
     };
     const QString list = top.path() + "/list.txt";
     write(list, lines.join("\r\n").toUtf8() + "\r\n");
-    const QString listPath = Platform::fromHostPath(Platform::environment(), list);
+    const QString listPath = Platform::fromHostPath(guard.environment(), list);
     QVERIFY(listPath.startsWith("Z:\\"));
 
     // HOME as the row says (unset and empty read the same), no
@@ -372,13 +373,14 @@ void TestNothingLost::hostileEnvironmentsStayInside()
     const QSet<QString> tmpBefore = entriesOf("/tmp");
     Platform::ScriptedWindowServices services;
     Core::RunGuard busy;
-    Core::runCreation({listPath}, services, busy, ReportAt::kCreation, ReportAt::kHelp);
+    Core::runCreation(guard.context(), {listPath}, services, busy, ReportAt::kCreation,
+                      ReportAt::kHelp);
     InputList::Model added;
     services.inputs = {"*"};
     services.folders = {"C:\\"};
     InputList::addAllInFolder(
-        added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
-    InputList::addDropped({"C:\\tree", "C:\\"}, added, services);
+        guard.context(), added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
+    InputList::addDropped(guard.context(), {"C:\\tree", "C:\\"}, added, services);
     const std::map<QString, Entry> after = scan(top.path());
     const QSet<QString> rootAfter = entriesOf("/");
     const QSet<QString> tmpAfter = entriesOf("/tmp");

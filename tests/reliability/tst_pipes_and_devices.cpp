@@ -8,9 +8,9 @@
 #include "inputlist/adding.h"
 #include "inputlist/input_list.h"
 #include "inputlist/view/list_view1.h"
-#include "platform/file_system.h"
 #include "platform/fs_error.h"
 #include "platform/host_paths.h"
+#include "platform/path_probes.h"
 #include "reliability/hostile_files.h"
 #include "reliability/hostile_input.h"
 #include "support/read_lines.h"
@@ -101,7 +101,7 @@ QString TestPipesAndDevices::make(const QString& kind)
         m_pty = std::make_unique<Hostile::Pty>();
         return m_pty->slaveName().isEmpty()
                    ? QString()
-                   : Platform::fromHostPath(Platform::environment(), m_pty->slaveName());
+                   : Platform::fromHostPath(m_drive->environment(), m_pty->slaveName());
     }
     if (kind == "link to /dev/zero")
         return ::symlink("/dev/zero", h.constData()) == 0 ? "C:\\lists\\hostile" : QString();
@@ -115,7 +115,7 @@ QString TestPipesAndDevices::make(const QString& kind)
         return ::symlink("hostile", h.constData()) == 0 ? "C:\\lists\\hostile" : QString();
     // A host device, named through drive Z:.
     const QString device = "/" + kind;
-    return QFileInfo::exists(device) ? Platform::fromHostPath(Platform::environment(), device)
+    return QFileInfo::exists(device) ? Platform::fromHostPath(m_drive->environment(), device)
                                      : QString();
 }
 
@@ -153,7 +153,8 @@ void TestPipesAndDevices::creationRunReportsAndGoesOn()
 
     ScriptedWindowServices services;
     Core::RunGuard busy;
-    Core::runCreation({"C:\\lists\\before.txt", hostile, "C:\\lists\\after.txt"}, services, busy,
+    Core::runCreation(m_drive->context(),
+                      {"C:\\lists\\before.txt", hostile, "C:\\lists\\after.txt"}, services, busy,
                       ReportAt::kCreation, ReportAt::kHelp);
 
     QCOMPARE(services.messageTexts(),
@@ -175,15 +176,15 @@ void TestPipesAndDevices::readersRefuse()
     for (const bool whole : {false, true}) {
         try {
             if (whole)
-                RFTSFSO::ReadWholeFile(hostile);
+                RFTSFSO::ReadWholeFile(m_drive->environment(), hostile);
             else
-                RFTSFSO::ReadLines(hostile);
+                RFTSFSO::ReadLines(m_drive->environment(), hostile);
             QFAIL("the reader gave a result");
         } catch (const Platform::FsError& e) {
             QCOMPARE(e.description(), description);
         }
     }
-    QVERIFY(!Platform::Fs::isRegularFile(hostile));
+    QVERIFY(!Platform::Fs::isRegularFile(m_drive->environment(), hostile));
 }
 
 // The box shows the last file previewed; a click on a hostile entry leaves it.
@@ -198,7 +199,7 @@ void TestPipesAndDevices::previewLeavesTheBoxAsItIs()
     ScriptedWindowServices services;
     InputList::Model list;
     list.append(std::vector<QString>{"C:\\lists\\good.txt", hostile});
-    ListView1 view(&list, services);
+    ListView1 view(m_drive->context(), &list, services);
     QSignalSpy previews(&view, &ListView1::previewText);
 
     view.setCurrentIndex(list.index(0));
@@ -226,22 +227,25 @@ void TestPipesAndDevices::addingTakesOnlyRegularFiles()
     QVERIFY(::symlink("missing", QFile::encodeName(m_drive->host("tree/dangling.txt"))) == 0);
     QVERIFY(::symlink("loop.txt", QFile::encodeName(m_drive->host("tree/loop.txt"))) == 0);
 
-    QCOMPARE(AddFolder::ListFiles("C:\\tree", "*.txt"), QStringList{"real.txt"});
-    QCOMPARE(AddFolder::ListFiles("C:\\tree\\", "*.*"), QStringList{"real.txt"});
+    QCOMPARE(AddFolder::ListFiles(m_drive->environment(), "C:\\tree", "*.txt"),
+             QStringList{"real.txt"});
+    QCOMPARE(AddFolder::ListFiles(m_drive->environment(), "C:\\tree\\", "*.*"),
+             QStringList{"real.txt"});
     for (const char* name :
          {"pipe.txt", "socket.txt", "folder.txt", "zero.txt", "dangling.txt", "loop.txt"})
-        QVERIFY2(!Platform::Fs::isRegularFile(QString("C:\\tree\\") + name), name);
+        QVERIFY2(!Platform::Fs::isRegularFile(m_drive->environment(), QString("C:\\tree\\") + name),
+                 name);
 
     ScriptedWindowServices services;
     InputList::Model dropped;
-    InputList::addDropped({"C:\\tree"}, dropped, services);
+    InputList::addDropped(m_drive->context(), {"C:\\tree"}, dropped, services);
     QCOMPARE(dropped.entries(), std::vector<QString>{"C:\\tree\\real.txt"});
 
     InputList::Model added;
     services.inputs.push_back("txt");
     services.folders.push_back("C:\\tree");
     InputList::addAllInFolder(
-        added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
+        m_drive->context(), added, services, nullptr, [](bool) {}, ReportAt::kAddAll);
     QCOMPARE(added.entries(), std::vector<QString>{"C:\\tree\\real.txt"});
     QVERIFY(services.callsOf(Kind::MessageBox).empty());
 }
@@ -270,7 +274,7 @@ void TestPipesAndDevices::growingFileStopsAtItsSizeWhenOpened()
     });
     std::vector<QString> lines;
     try {
-        lines = readLineStrings("C:\\lists\\grow.txt");
+        lines = readLineStrings(m_drive->environment(), "C:\\lists\\grow.txt");
     } catch (...) {
     }
     stop = true;
@@ -294,8 +298,8 @@ void TestPipesAndDevices::sparseFileLargerThanMemory()
 
     ScriptedWindowServices services;
     Core::RunGuard busy;
-    Core::runCreation({"C:\\lists\\sparse.txt", "C:\\lists\\after.txt"}, services, busy,
-                      ReportAt::kCreation, ReportAt::kHelp);
+    Core::runCreation(m_drive->context(), {"C:\\lists\\sparse.txt", "C:\\lists\\after.txt"},
+                      services, busy, ReportAt::kCreation, ReportAt::kHelp);
 
     QCOMPARE(
         services.messageTexts(),

@@ -167,7 +167,7 @@ void TestShareGone::shareVanishesMidRun()
     Platform::ScriptedWindowServices services;
     Core::RunGuard busy;
     const Core::RunResult result =
-        Core::runCreation({QStringLiteral("C:\\lists\\share.txt")}, services, busy,
+        Core::runCreation(drive.context(), {QStringLiteral("C:\\lists\\share.txt")}, services, busy,
                           ReportAt::kCreation, ReportAt::kHelp, &progress);
     {
         std::lock_guard lock(mutex);

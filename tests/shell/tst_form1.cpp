@@ -48,13 +48,17 @@ struct Fixture {
     std::unique_ptr<Form1> form;
     RecordingSkinEngine* skin = nullptr; // owned by the window
 
-    Fixture()
+    Fixture() { open(); }
+    // A new window with the drive's environment as it is now: one built
+    // before a restart of the drive keeps the environment it started with.
+    void open()
     {
+        form.reset();
         Platform::setApplicationTitle(QString());
         form = std::make_unique<Form1>(
-            services, [this] { return draw; }, [this] { ++closes; });
+            drive.sharedEnvironment(), services, [this] { return draw; }, [this] { ++closes; });
         form->setProgramFolder(drive.makeFolder(QStringLiteral("prog")));
-        auto engine = std::make_unique<RecordingSkinEngine>();
+        auto engine = std::make_unique<RecordingSkinEngine>(drive.sharedEnvironment());
         skin = engine.get();
         form->setSkinEngine(std::move(engine));
     }
@@ -435,6 +439,7 @@ void TestForm1::unusableDriveMappingsReported()
     f.drive.writeFile(QStringLiteral(".config\\Quillfen.ini"),
                       "[Drives]\n" + drives.replace("<out>", out.toUtf8()));
     f.drive.restart();
+    f.open();
 
     f.form->Form_Load();
 

@@ -18,7 +18,13 @@ using Shell::ProgressWindow;
 namespace {
 
 struct Window : TestWindow {
-    Window() : TestWindow(Start::NotLoaded) {}
+    // One call at a time, so a stop after a folder makes exactly that many.
+    Window() : TestWindow(Start::NotLoaded)
+    {
+        Concurrency::CallPolicy oneAtATime;
+        oneAtATime.width = 1;
+        form->setCallPolicy(oneAtATime);
+    }
 
     // A list file naming `count` new folders, added to the list.
     void addList(const QString& name, int count)
@@ -51,9 +57,6 @@ class TstProgressWindow : public QObject {
 
 private slots:
     void initTestCase() { Platform::setApplicationTitle("Brimwell"); }
-    // One call at a time, so a stop after a folder makes exactly that many.
-    void init() { Concurrency::setCallWidth(1); }
-    void cleanup() { Concurrency::setCallWidth(m_width); }
     void longRunShowsItsProgress();
     void stop_data();
     void stop();
@@ -63,9 +66,6 @@ private slots:
     void walk_data();
     void walk();
     void undoShowsProgressAndStops();
-
-private:
-    const int m_width = Concurrency::callWidth();
 };
 
 void TstProgressWindow::longRunShowsItsProgress()

@@ -18,9 +18,9 @@ const QString kQuestion =
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?";
 
-QString snapshot()
+QString snapshot(const TestDrive& drive)
 {
-    return Store::GetSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
+    return Store::GetSetting(drive.environment().user(), "Quillfen", "Brimwell", "Snapshot",
                              "<absent>");
 }
 
@@ -89,10 +89,10 @@ void TstSampleFiles::recordsPlainForm()
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
     drive.makeFolder("Tools/Samples/sub");
     ScriptedWindowServices s;
-    Shell::RecordSamplePaths("C:\\Tools", s);
+    Shell::RecordSamplePaths(drive.environment(), "C:\\Tools", s);
     const QString plain = "C:\\Tools\\Samples\\a.txt|C:\\Tools\\Samples\\b.txt";
-    QCOMPARE(snapshot(), Shell::ScrambleText(plain, "marigold", s));
-    QCOMPARE(Shell::UnscrambleText(snapshot(), "marigold", s), plain);
+    QCOMPARE(snapshot(drive), Shell::ScrambleText(plain, "marigold", s));
+    QCOMPARE(Shell::UnscrambleText(snapshot(drive), "marigold", s), plain);
 }
 
 void TstSampleFiles::firstRunStepRunsWhileEmpty()
@@ -100,16 +100,16 @@ void TstSampleFiles::firstRunStepRunsWhileEmpty()
     TestDrive drive;
     ScriptedWindowServices s;
     // No Samples folder: the value is written empty, so the step runs again.
-    Shell::runFirstRunSampleStep("C:\\Tools", s);
-    QCOMPARE(snapshot(), QString(""));
+    Shell::runFirstRunSampleStep(drive.environment(), "C:\\Tools", s);
+    QCOMPARE(snapshot(drive), QString(""));
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
-    Shell::runFirstRunSampleStep("C:\\Tools", s);
-    const QString recorded = snapshot();
+    Shell::runFirstRunSampleStep(drive.environment(), "C:\\Tools", s);
+    const QString recorded = snapshot(drive);
     QCOMPARE(Shell::UnscrambleText(recorded, "marigold", s), QString("C:\\Tools\\Samples\\a.txt"));
     // Once recorded, later starts leave it alone.
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
-    Shell::runFirstRunSampleStep("C:\\Tools", s);
-    QCOMPARE(snapshot(), recorded);
+    Shell::runFirstRunSampleStep(drive.environment(), "C:\\Tools", s);
+    QCOMPARE(snapshot(drive), recorded);
 }
 
 void TstSampleFiles::loadAddsEachSampleOnce()
@@ -118,10 +118,10 @@ void TstSampleFiles::loadAddsEachSampleOnce()
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
     ScriptedWindowServices s;
-    Shell::RecordSamplePaths("C:\\Tools", s);
+    Shell::RecordSamplePaths(drive.environment(), "C:\\Tools", s);
     InputList::Model list;
-    Shell::LoadSampleFiles(list, "C:\\Tools", s);
-    Shell::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(drive.environment(), list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(drive.environment(), list, "C:\\Tools", s);
     QCOMPARE(listEntries(list),
              (QStringList{"C:\\Tools\\Samples\\a.txt", "C:\\Tools\\Samples\\b.txt"}));
     // The question comes every time, Yes/No, no icon, no title of its own.
@@ -142,12 +142,12 @@ void TstSampleFiles::loadRules()
     for (const char* n : {"a.txt", "b.txt", "c.txt"})
         drive.writeFile(QString("Tools/Samples/") + n, "C:\\x\r\n");
     ScriptedWindowServices s;
-    Shell::RecordSamplePaths("C:\\Tools", s);
+    Shell::RecordSamplePaths(drive.environment(), "C:\\Tools", s);
     QVERIFY(QFile::remove(drive.host("Tools/Samples/b.txt")));
     InputList::Model list;
     list.append("C:\\Tools\\Samples\\a.txt"); // added by hand, same path
     list.append("c:\\tools\\samples\\c.txt"); // differs in letter case only
-    Shell::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(drive.environment(), list, "C:\\Tools", s);
     QCOMPARE(listEntries(list),
              (QStringList{"C:\\Tools\\Samples\\a.txt", "c:\\tools\\samples\\c.txt",
                           "C:\\Tools\\Samples\\c.txt"}));
@@ -159,7 +159,7 @@ void TstSampleFiles::answerYesOpensSamplesFolder()
     ScriptedWindowServices s;
     s.answers = {WindowServices::Answer::Yes};
     InputList::Model list;
-    Shell::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(drive.environment(), list, "C:\\Tools", s);
     const auto opens = s.callsOf(ScriptedWindowServices::Call::Kind::ShellOpen);
     QCOMPARE(opens.size(), size_t(1));
     QCOMPARE(opens[0].target, QString("C:\\Tools\\Samples\\"));
@@ -181,11 +181,10 @@ void TstSampleFiles::garbageOrMissingSnapshot()
     QFETCH(QString, value);
     TestDrive drive;
     if (present)
-        Store::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
-                           value);
+        Store::SaveSetting(drive.environment().user(), "Quillfen", "Brimwell", "Snapshot", value);
     ScriptedWindowServices s;
     InputList::Model list;
-    Shell::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(drive.environment(), list, "C:\\Tools", s);
     QCOMPARE(list.count(), 0);
     QCOMPARE(s.messageTexts(), QStringList{kQuestion});
 }
@@ -214,10 +213,10 @@ void TstSampleFiles::recordsAgainWhenNoRecordedPathExists()
     drive.writeFile("Tools/Samples/a.txt", "C:\\a\r\n");
     drive.writeFile("Tools/Samples/b.txt", "C:\\b\r\n");
     ScriptedWindowServices s;
-    Store::SaveSetting(Platform::environment().user(), "Quillfen", "Brimwell", "Snapshot",
+    Store::SaveSetting(drive.environment().user(), "Quillfen", "Brimwell", "Snapshot",
                        Shell::ScrambleText(recorded, "marigold", s));
     InputList::Model list;
-    Shell::LoadSampleFiles(list, "C:\\Tools", s);
+    Shell::LoadSampleFiles(drive.environment(), list, "C:\\Tools", s);
     QCOMPARE(listEntries(list), expected);
     QCOMPARE(s.messageTexts(), QStringList{kQuestion});
 }

@@ -136,6 +136,8 @@ private slots:
     void randomValuesMatchQSettings();
     void readingMatchesQSettings_data();
     void readingMatchesQSettings();
+    void valuesNeverStoredReadAsWritten_data();
+    void valuesNeverStoredReadAsWritten();
     void savesKeepTheRest_data();
     void savesKeepTheRest();
     void savesMatchQSettingsOnItsOwnFiles();
@@ -186,7 +188,9 @@ void compareWithQSettings(const QStringList& keys, const QStringList& values)
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QByteArray line = byKey.value(keys[i].toLatin1());
         QCOMPARE(Ini::encodeEntry(keys[i], values[i]), line);
-        QCOMPARE(Ini::decodeValue(QByteArrayView(line).sliced(line.indexOf('=') + 1)), theirs[i]);
+        QCOMPARE(std::optional<QString>(
+                     Ini::decodeValue(QByteArrayView(line).sliced(line.indexOf('=') + 1))),
+                 theirs[i]);
     }
     for (qsizetype i = 0; i < keys.size(); i += keys.size() / 16 + 1)
         QCOMPARE(Ini::readValue(written, kGroup, keys[i]), theirs[i]);
@@ -238,8 +242,6 @@ void TstIniText::readingMatchesQSettings_data()
     QTest::newRow("quoted semicolon") << QByteArray("\"a;b\" ; note");
     QTest::newRow("escaped semicolon") << QByteArray("a\\;b");
     QTest::newRow("escaped quote") << QByteArray("a\\\"b;c");
-    QTest::newRow("list") << QByteArray("a, b ,c");
-    QTest::newRow("quoted list parts") << QByteArray("\" a \", \"b\"");
     QTest::newRow("quotes in the middle") << QByteArray("a \"b c\" d");
     QTest::newRow("empty") << QByteArray("");
     QTest::newRow("empty quotes") << QByteArray("\"\"");
@@ -255,20 +257,8 @@ void TstIniText::readingMatchesQSettings_data()
     QTest::newRow("UTF-8 split by quotes") << QByteArray("\xC3\"\"\xA9");
     QTest::newRow("bad UTF-8") << QByteArray("a\xFF\xC3(b\xE2\x82");
     QTest::newRow("double at") << QByteArray("@@x");
-    QTest::newRow("at in a list") << QByteArray("@a, b");
-    QTest::newRow("double at in a list") << QByteArray("@@a, b");
-    QTest::newRow("invalid") << QByteArray("@Invalid()");
-    QTest::newRow("byte array") << QByteArray("@ByteArray(a\\xe9)");
     QTest::newRow("string") << QByteArray("@String(a\\0b)");
-    QTest::newRow("rect") << QByteArray("@Rect(1 2 3 4)");
-    QTest::newRow("rect, few arguments") << QByteArray("@Rect(1 2)");
-    QTest::newRow("size") << QByteArray("@Size(1 2)");
-    QTest::newRow("point with a parenthesis") << QByteArray("@Point(1)2)");
-    QTest::newRow("variant int") << QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x7)");
-    QTest::newRow("variant cut") << QByteArray("@Variant(\\0\\0");
-    QTest::newRow("variant of an unknown type")
-        << QByteArray("@Variant(\\0\\0\\x3\\xe8\\0\\0\\0\\x1)");
-    QTest::newRow("at, no parenthesis") << QByteArray("@Variant(x");
+    QTest::newRow("quoted comma") << QByteArray("\"a, b\"");
 }
 
 void TstIniText::readingMatchesQSettings()
@@ -277,6 +267,30 @@ void TstIniText::readingMatchesQSettings()
     const QByteArray file = "; notes\n[Brimwell]\n  Extension = " + value;
     const std::optional<QString> theirs = qsettingsRead(file, {QStringLiteral("Extension")})[0];
     QCOMPARE(Ini::readValue(file, kGroup, u"Extension"), theirs);
+}
+
+// What QSettings writes only for values that are no text, which this program
+// never stored, is read as it stands: a user who typed it gets it back.
+void TstIniText::valuesNeverStoredReadAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list") << QByteArray("a, b ,c") << "a, b ,c";
+    QTest::newRow("quoted list parts") << QByteArray("\" a \", \"b\"") << " a , b";
+    QTest::newRow("at in a list") << QByteArray("@a, b") << "@a, b";
+    QTest::newRow("invalid") << QByteArray("@Invalid()") << "@Invalid()";
+    QTest::newRow("byte array") << QByteArray("@ByteArray(a\\xe9)") << "@ByteArray(a\u00e9)";
+    QTest::newRow("rect") << QByteArray("@Rect(1 2 3 4)") << "@Rect(1 2 3 4)";
+    QTest::newRow("variant") << QByteArray("@Variant(\\0\\0)")
+                             << QStringLiteral("@Variant(") + QChar(0) + QChar(0) + u')';
+}
+
+void TstIniText::valuesNeverStoredReadAsWritten()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    const QByteArray file = "[Brimwell]\nExtension=" + value + "\n";
+    QCOMPARE(Ini::readValue(file, kGroup, u"Extension"), std::optional<QString>(text));
 }
 
 void TstIniText::savesKeepTheRest_data()

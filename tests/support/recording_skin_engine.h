@@ -14,6 +14,8 @@ class RecordingSkinEngine : public Platform::SkinEngine {
 public:
     enum Dispatch { OptionWordId = 1, LoadSkinId = 2, ApplyWindowId = 3 };
 
+    using SkinEngine::SkinEngine;
+
     struct Call {
         int id;         // dispatch identifier; an option's own number
         QVariant value; // the argument (path and ini name, option value); none for a read

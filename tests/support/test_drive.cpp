@@ -5,17 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-TestDrive::TestDrive()
-    : m_root(m_dir.path() + QLatin1String("/c")), m_previous(Platform::installedEnvironment())
+TestDrive::TestDrive() : m_root(m_dir.path() + QLatin1String("/c"))
 {
     QDir().mkpath(m_root);
     restart();
 }
 
-TestDrive::~TestDrive()
-{
-    Platform::installEnvironment(m_previous);
-}
+TestDrive::~TestDrive() = default;
 
 Platform::UserFolders TestDrive::userFolders() const
 {
@@ -36,7 +32,6 @@ void TestDrive::restart(const Platform::UserFolders& user, std::optional<QString
 {
     m_environment = std::make_shared<const Platform::Environment>(
         Store::readEnvironment(user, std::move(currentFolder)));
-    Platform::installEnvironment(m_environment);
 }
 
 bool TestDrive::enterFolder(const QString& hostFolder)

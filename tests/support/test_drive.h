@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/run_context.h"
 #include "platform/environment.h"
+#include "platform/folder_maker.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,9 +14,8 @@
 #include <optional>
 
 // Drive C: (the home folder, and so the settings file) at a fresh folder
-// inside a temporary one: for the life of the object the process's
-// environment is one built for it, and the one before comes back afterwards.
-// Build it only while no run's thread is about.
+// inside a temporary one, and the environment and run context that go with
+// it.
 class TestDrive {
 public:
     TestDrive();
@@ -42,10 +43,17 @@ public:
     Platform::UserFolders userFolders() const;
     // Where the record of the last run is kept (host path).
     QString stateFolder() const;
-    // The environment installed now.
+    // The drive's environment, as the program would read it at start.
     const Platform::Environment& environment() const { return *m_environment; }
     std::shared_ptr<const Platform::Environment> sharedEnvironment() const { return m_environment; }
-    // Builds and installs the environment again, as the next start of the
+    // What a run on this drive works with: its environment, the host's own
+    // folder creation, the calls spread as `calls` says.
+    Core::RunContext context(const Concurrency::CallPolicy& calls = {}) const
+    {
+        return {*m_environment, m_folders, calls};
+    }
+    Platform::HostFolderMaker& folders() const { return m_folders; }
+    // Builds the environment again, as the next start of the
     // program would see it: [Drives] read from the store again and the
     // process's current folder as it is now.
     void restart();
@@ -62,6 +70,6 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_stateDir;
     QString m_root;
-    std::shared_ptr<const Platform::Environment> m_previous;
     std::shared_ptr<const Platform::Environment> m_environment;
+    mutable Platform::HostFolderMaker m_folders;
 };

@@ -3,7 +3,7 @@
 TestWindow::TestWindow(Start start)
 {
     form = std::make_unique<Form1>(
-        services, [] { return 50; }, [this] { ++closed; });
+        drive.sharedEnvironment(), services, [] { return 50; }, [this] { ++closed; });
     form->setProgramFolder(drive.makeFolder(QStringLiteral("prog")));
     if (start == Start::NotLoaded)
         return;

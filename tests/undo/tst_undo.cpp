@@ -9,6 +9,7 @@
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
 #include "undo/folder_removal.h"
+#include "undo/recorded_run.h"
 #include "undo/run_journal.h"
 #include "undo/undo_last_run.h"
 
@@ -95,6 +96,12 @@ void openUpForRemoval(const QString& root)
         openUpForRemoval(root + u'/' + name);
 }
 
+// Why a record could not be kept, for a failed check's message.
+QString problemText(const std::optional<Platform::FsFailure>& problem)
+{
+    return problem ? problem->text() : QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
@@ -158,19 +165,18 @@ void TestUndo::runJournaled(const QStringList& lines)
     m_drive->writeFile("lists\\l.txt", lines.join(u'\n').toUtf8());
     Platform::ScriptedWindowServices services;
     Core::RunGuard busy;
-    {
-        const Undo::RunJournal journal(m_drive->userFolders());
-        Core::runCreation({QStringLiteral("C:\\lists\\l.txt")}, services, busy, ReportAt::kCreation,
-                          ReportAt::kHelp);
-        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
-    }
+    const Undo::RecordedRun run =
+        Undo::runRecorded(m_drive->context(), {QStringLiteral("C:\\lists\\l.txt")}, services, busy,
+                          ReportAt::kCreation, ReportAt::kHelp);
+    QVERIFY2(!run.recordProblem, qPrintable(problemText(run.recordProblem)));
     QCOMPARE(services.messageTexts(), QStringList{QStringLiteral("Done.")});
 }
 
 Undo::UndoResult TestUndo::undo(QString* text)
 {
     Platform::ScriptedWindowServices services;
-    const Undo::UndoResult result = Undo::undoLastRun(services, Undo::UndoAsk::DontAsk);
+    const Undo::UndoResult result =
+        Undo::undoLastRun(m_drive->context(), services, Undo::UndoAsk::DontAsk);
     if (text && !services.messageTexts().isEmpty())
         *text = services.messageTexts().constLast();
     return result;
@@ -324,7 +330,7 @@ void TestUndo::unremovableFolderIsKept()
     QCOMPARE(result.removal.removed, 1);
     QCOMPARE(result.removal.kept.size(), size_t(3)); // b refused, a and u hold it
     QCOMPARE(result.removal.kept[0].why, Why::CannotRemove);
-    QCOMPARE(result.removal.kept[0].error, EACCES);
+    QCOMPARE(result.removal.kept[0].failure.hostErrno, EACCES);
     QVERIFY(!result.nothingLeft());
     QVERIFY2(text.contains(QStringLiteral("1 folder could not be removed:\r") +
                            QStringLiteral("C:\\u\\a\\b (")),
@@ -358,7 +364,8 @@ void TestUndo::questionAndAnswers()
 
     Platform::ScriptedWindowServices services;
     services.answers.push_back(answer);
-    const Undo::UndoResult result = Undo::undoLastRun(services, Undo::UndoAsk::Ask);
+    const Undo::UndoResult result =
+        Undo::undoLastRun(m_drive->context(), services, Undo::UndoAsk::Ask);
     QCOMPARE(services.calls.front().text,
              QStringLiteral("Remove the 1,200 folders that the run of 13 Dec 2026 08:01 created? "
                             "Folders that now hold anything are kept."));
@@ -405,7 +412,7 @@ void TestUndo::reportLists()
     journal += Undo::journalRecord(madeFolder("r\\gone"));
     writeJournal(journal);
     Platform::ScriptedWindowServices services;
-    Undo::undoLastRun(services, Undo::UndoAsk::DontAsk);
+    Undo::undoLastRun(m_drive->context(), services, Undo::UndoAsk::DontAsk);
     QCOMPARE(services.messageTexts(), QStringList{expected});
     QCOMPARE(services.calls.back().icon, Platform::WindowServices::Icon::Warning);
 }
@@ -541,7 +548,7 @@ void TestUndo::runsInOneMillisecondAreKeptApart()
         const QByteArray made = root + "/quick" + QByteArray::number(i);
         QCOMPARE(::mkdir(made.constData(), 0755), 0);
         journal.folderMade(made, root.size());
-        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+        QVERIFY2(!journal.problem(), qPrintable(problemText(journal.problem())));
     }
     const std::optional<Undo::LastRun> last = Undo::readLastRun(m_drive->userFolders());
     QVERIFY(last);
@@ -564,7 +571,7 @@ void TestUndo::onlyFoldersStillThereAreRecorded()
         for (const char* name : {"/gone", "/still", "/file", "/link"})
             journal.folderMade(root + name, root.size());
         journal.flush();
-        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+        QVERIFY2(!journal.problem(), qPrintable(problemText(journal.problem())));
     }
     const std::optional<Undo::LastRun> last = Undo::readLastRun(m_drive->userFolders());
     QVERIFY(last);
@@ -574,7 +581,7 @@ void TestUndo::onlyFoldersStillThereAreRecorded()
 }
 
 // Threads hand their folders over while the journal records them: each
-// folder is recorded once, whatever blocks the hand-over took and whatever
+// folder is recorded once, however the hand-overs were split and whatever
 // round of the journal's thread took them; a path too long to look up is
 // left out without harming the records after it.
 void TestUndo::manyThreadsEachRecordedOnce()
@@ -593,7 +600,7 @@ void TestUndo::manyThreadsEachRecordedOnce()
             expected.insert(paths[size_t(t)].back());
         }
     }
-    const QByteArray tooLong = root + '/' + QByteArray(Undo::RunJournal::kBlockSize + 10, 'x');
+    const QByteArray tooLong = root + '/' + QByteArray(70000, 'x');
     {
         Undo::RunJournal journal(m_drive->userFolders());
         std::vector<std::thread> threads;
@@ -613,7 +620,7 @@ void TestUndo::manyThreadsEachRecordedOnce()
         }
         for (std::thread& thread : threads)
             thread.join();
-        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+        QVERIFY2(!journal.problem(), qPrintable(problemText(journal.problem())));
     }
     const std::optional<Undo::LastRun> last = Undo::readLastRun(m_drive->userFolders());
     QVERIFY(last);
@@ -721,7 +728,8 @@ void TestUndo::stoppedUndo()
                                          },
                                          [&] { return done == stopAt; }};
     Platform::ScriptedWindowServices services;
-    const Undo::UndoResult result = Undo::undoLastRun(services, Undo::UndoAsk::DontAsk, &progress);
+    const Undo::UndoResult result =
+        Undo::undoLastRun(m_drive->context(), services, Undo::UndoAsk::DontAsk, &progress);
 
     QCOMPARE(result.end, Undo::UndoResult::End::Stopped);
     QCOMPARE(result.removal.removed, qsizetype(stopAt));
@@ -742,7 +750,8 @@ void TestUndo::stoppedUndo()
 
     services.clear();
     services.answers.push_back(Platform::WindowServices::Answer::Yes);
-    QCOMPARE(Undo::undoLastRun(services, Undo::UndoAsk::Ask).end, Undo::UndoResult::End::Done);
+    QCOMPARE(Undo::undoLastRun(m_drive->context(), services, Undo::UndoAsk::Ask).end,
+             Undo::UndoResult::End::Done);
     const QString run = damagedFirstLine ? QStringLiteral("the last run")
                                          : QStringLiteral("the run of 13 Dec 2026 08:01");
     QCOMPARE(services.messageTexts(),

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A file system of its own for a test, the kind a user's drive has: a tmpfs,
+// an ext4 image on a loop device, an exFAT stick through exfat-fuse, a FAT
+// stick through fusefat. Mounted at a fresh folder when made; unmounted, its
+// driver stopped by its pid and its loop device let go when it goes, on
+// every way out. Needs root and the kernel's loop devices and FUSE: where a
+// piece is missing it is not mounted and says why.
+class MountedDrive {
+public:
+    enum class Kind { Tmpfs, Ext4, ExFat, Fat };
+
+    explicit MountedDrive(Kind kind);
+    ~MountedDrive();
+    MountedDrive(const MountedDrive&) = delete;
+    MountedDrive& operator=(const MountedDrive&) = delete;
+
+    bool isMounted() const { return m_whyNot.isEmpty(); }
+    // Why it could not be mounted, for a skip message.
+    const QString& whyNot() const { return m_whyNot; }
+    // Where it is mounted (host path).
+    QString root() const { return m_dir.path() + QLatin1String("/mnt"); }
+
+private:
+    bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    void mountImage(Kind kind);
+    bool waitForMount();
+    void unmount();
+
+    QTemporaryDir m_dir;
+    QString m_whyNot;
+    QString m_loopDevice;
+    std::unique_ptr<QProcess> m_driver; // a FUSE driver, run in the foreground
+};
