@@ -1,9 +1,5 @@
 #include "core/code_page.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Core::CodePage {
 
 namespace {
@@ -38,25 +34,7 @@ void decodeInto(const char* data, qsizetype size, char16_t* out) noexcept
 {
     const auto* src = reinterpret_cast<const unsigned char*>(data);
     const char16_t* map = table().chars;
-    // Most text is Latin-1 throughout: widen it, sixteen bytes at a time
-    // where the processor allows, and look up only the bytes where the code
-    // page differs from Latin-1 (0x80 to 0x9F).
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
-        if (_mm_movemask_epi8(bytes) != 0) {
-            for (qsizetype k = i; k < i + 16; ++k) {
-                if ((src[k] & 0xE0) == 0x80)
-                    out[k] = map[src[k]];
-            }
-        }
-    }
-#endif
-    for (; i < size; ++i)
+    for (qsizetype i = 0; i < size; ++i)
         out[i] = map[src[i]];
 }
 

@@ -13,7 +13,9 @@ namespace RFTSFSO {
 // A growing array of plain values held with malloc, so that its room changes
 // with realloc: a large block shrinks where it stands and grows by moving its
 // pages, where std::vector would copy every value. Room reserved is touched
-// only as values are added.
+// only as values are added. It holds the figure "read 1,000,000 lines (50 MB)
+// vs bare_read" of bench/compare.sh: with std::vector for the line ends the
+// read took 1.37 times as long (40 interleaved rounds, 14 Dec 2026).
 template <typename T> class EndArray {
     static_assert(std::is_trivially_copyable_v<T>);
 

@@ -18,6 +18,9 @@ bool readsAsUtf8(QByteArrayView line);
 // How the bytes are looked through: sixteen at a time with the processor's
 // vector instructions where it has them, or one by one. Both give the same
 // lines; the plain way serves other processors, and tests compare the two.
+// The vector way holds the figure "read 1,000,000 lines (50 MB) vs
+// bare_read" of bench/compare.sh: the plain way took 1.84 times as long
+// (40 interleaved rounds, 14 Dec 2026).
 enum class ByteScan { Vector, Plain };
 
 // Decodes a list file's bytes into lines as they arrive: cut at CR LF, LF and

@@ -134,7 +134,9 @@ constexpr std::array<bool, 0x80> kPlainByte = [] {
 // Copies a few bytes, a word at a time. The drive's folder is copied into
 // every line's path; profiles of runs on our benchmark machine put about
 // 0.1 us a line on the library's copy there, many times what it should
-// cost, and this loop took it away.
+// cost, and this loop took it away. It holds the figure "create when all
+// 100,000 exist vs bare_exists" of bench/compare.sh: with memcpy() the run
+// took 1.03 times as long (40 interleaved rounds, 14 Dec 2026).
 void copyBytes(char* to, const char* from, qsizetype size)
 {
     qsizetype i = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/fs_error.h"
-#include "undo/run_journal.h"
+#include "undo/journal_text.h"
 
 #include <QByteArray>
 

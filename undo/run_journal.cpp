@@ -7,8 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -16,92 +15,12 @@ namespace Undo {
 
 namespace {
 
-// "brimwell-journal 1 <ms since 1970, UTC>", then one record a line:
-// "<check> <device> <node> <path>", numbers in hex, the check an FNV-1a hash
-// of what follows it, "%" and line breaks in the path as %25, %0A and %0D.
-constexpr char kMagic[] = "brimwell-journal 1 ";
-const QString kPattern = QStringLiteral("run-*.journal");
+std::atomic<quint64> g_runs{0};
 
-quint32 fnv1a(QByteArrayView bytes)
+template <typename T> char* putRaw(char* at, T value)
 {
-    quint32 h = 2166136261u;
-    for (const char c : bytes)
-        h = (h ^ quint8(c)) * 16777619u;
-    return h;
-}
-
-std::optional<QByteArray> unescaped(QByteArrayView text)
-{
-    if (!text.contains('%'))
-        return text.toByteArray();
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        const QByteArrayView code = text.sliced(i, std::min<qsizetype>(3, text.size() - i));
-        if (code == "%25")
-            out += '%';
-        else if (code == "%0A")
-            out += '\n';
-        else if (code == "%0D")
-            out += '\r';
-        else
-            return std::nullopt;
-        i += 2;
-    }
-    return out;
-}
-
-// An absolute path of plain names: no empty, "." or ".." part that a walk
-// from the root would take anywhere else.
-bool isPlainAbsolute(const QByteArray& path)
-{
-    if (!path.startsWith('/') || path.size() < 2 || path.contains('\0'))
-        return false;
-    for (qsizetype start = 1; start <= path.size();) {
-        qsizetype end = path.indexOf('/', start);
-        if (end < 0)
-            end = path.size();
-        const QByteArrayView part = QByteArrayView(path).sliced(start, end - start);
-        if (part.isEmpty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-std::optional<MadeFolder> parseRecord(QByteArrayView line)
-{
-    if (line.size() < 9 || line[8] != ' ')
-        return std::nullopt;
-    bool ok = false;
-    const quint32 check = line.first(8).toUInt(&ok, 16);
-    const QByteArrayView body = line.sliced(9);
-    if (!ok || check != fnv1a(body))
-        return std::nullopt;
-    const qsizetype afterDevice = body.indexOf(' ');
-    const qsizetype afterNode = body.indexOf(' ', afterDevice + 1);
-    if (afterDevice <= 0 || afterNode <= afterDevice + 1)
-        return std::nullopt;
-    MadeFolder folder;
-    bool deviceOk = false;
-    bool nodeOk = false;
-    folder.device = body.first(afterDevice).toULongLong(&deviceOk, 16);
-    folder.node =
-        body.sliced(afterDevice + 1, afterNode - afterDevice - 1).toULongLong(&nodeOk, 16);
-    std::optional<QByteArray> path = unescaped(body.sliced(afterNode + 1));
-    if (!deviceOk || !nodeOk || !path || !isPlainAbsolute(*path))
-        return std::nullopt;
-    folder.hostPath = std::move(*path);
-    return folder;
-}
-
-template <typename T> void appendRaw(QByteArray& out, T value)
-{
-    out.append(reinterpret_cast<const char*>(&value), qsizetype(sizeof value));
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
 }
 
 template <typename T> T takeRaw(QByteArrayView& in)
@@ -112,53 +31,40 @@ template <typename T> T takeRaw(QByteArrayView& in)
     return value;
 }
 
-void appendEscaped(QByteArray& out, QByteArrayView path)
+// Asks for the cache lines of [at, at + 192) to be made ready for writing.
+// The journal's thread has read them in an earlier round (blocks are used
+// again), and taking them back from its core at the write itself cost the
+// run about three percent; asked for a folder ahead, they come while the
+// next folder is made.
+void prepareToWrite(const char* at)
 {
-    for (const char c : path) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '\n')
-            out += "%0A";
-        else if (c == '\r')
-            out += "%0D";
-        else
-            out += c;
+    for (int line = 0; line < 3; ++line) {
+#if defined(__x86_64__)
+        // PREFETCHW; x86-64 processors that predate it run it as a no-op.
+        __asm__ volatile("prefetchw %0" ::"m"(at[line * 64]));
+#else
+        __builtin_prefetch(at + line * 64, 1, 3);
+#endif
     }
 }
 
-// One record; the path is `head` followed by `tail`.
-void appendRecord(QByteArray& out, QByteArrayView head, QByteArrayView tail, quint64 device,
-                  quint64 node)
+// A thread's id as a number that is never 0 (0 marks a free place). Taken
+// as it is: the library's hash of it costs the run more than the rest of
+// the hand-over.
+std::size_t threadNumber()
 {
-    const qsizetype start = out.size();
-    out += "00000000 "; // the check, filled in once the rest is there
-    out += QByteArray::number(device, 16);
-    out += ' ';
-    out += QByteArray::number(node, 16);
-    out += ' ';
-    appendEscaped(out, head);
-    appendEscaped(out, tail);
-    const quint32 check = fnv1a(QByteArrayView(out).sliced(start + 9));
-    const QByteArray hex = QByteArray::number(check, 16).rightJustified(8, '0');
-    std::memcpy(out.data() + start, hex.constData(), 8);
-    out += '\n';
+    static_assert(sizeof(std::thread::id) == sizeof(std::size_t));
+    return std::bit_cast<std::size_t>(std::this_thread::get_id()) | 1;
 }
 
-std::atomic<quint64> g_runs{0};
+// Where a thread's number is first looked for in the table: its bits mixed
+// (Fibonacci hashing), as thread ids are addresses that share their low bits.
+std::size_t firstPlace(std::size_t thread, std::size_t room)
+{
+    return std::size_t((quint64(thread) * 0x9E3779B97F4A7C15ull) >> 32) % room;
+}
 
 } // namespace
-
-QByteArray journalHeader(const QDateTime& started)
-{
-    return kMagic + QByteArray::number(started.toMSecsSinceEpoch()) + '\n';
-}
-
-QByteArray journalRecord(const MadeFolder& folder)
-{
-    QByteArray record;
-    appendRecord(record, folder.hostPath, {}, folder.device, folder.node);
-    return record;
-}
 
 RunJournal::RunJournal(const Platform::UserFolders& user)
     : m_run(++g_runs), m_folder(Platform::stateFolder(user)),
@@ -199,20 +105,139 @@ void RunJournal::writeInTime()
 
 void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
 {
-    bool full = false;
-    {
-        const std::lock_guard lock(m_waitingMutex);
-        if (m_broken)
+    Slot& slot = slotOfThisThread();
+    // Its root size, its size, the path and a zero for the look-up, which
+    // then needs no copy.
+    const qsizetype size = 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
+    // A thread's first folder opens the file; a journal that cannot be kept
+    // takes no more records.
+    if (!slot.current || slot.current->capacity - slot.used < size) [[unlikely]] {
+        if (!opened())
             return;
-        appendRaw(m_waiting, rootSize);
-        appendRaw(m_waiting, hostPath.size());
-        m_waiting.append(hostPath.data(), hostPath.size());
-        m_waiting.append('\0');
-        full = m_waiting.size() > kMostWaiting;
+        if (nextBlock(slot, size))
+            record();
     }
-    // The journal's thread has fallen far behind: the maker records.
-    if (full)
-        record();
+    Block& block = *slot.current;
+    char* end = putRaw(putRaw(block.bytes.get() + slot.used, rootSize), hostPath.size());
+    std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
+    end[hostPath.size()] = '\0';
+    slot.used += size;
+    block.published.store(slot.used, std::memory_order_release);
+    if (block.capacity - slot.used >= 192)
+        prepareToWrite(block.bytes.get() + slot.used);
+}
+
+RunJournal::Slot& RunJournal::slotOfThisThread()
+{
+    const std::size_t me = threadNumber();
+    for (std::size_t probe = 0, i = firstPlace(me, kThreadRoom); probe < kThreadRoom;
+         ++probe, i = (i + 1) % kThreadRoom) {
+        const std::size_t id = m_threadIds[i].load(std::memory_order_acquire);
+        if (id == me)
+            return *m_slotOf[i];
+        if (id == 0)
+            break;
+    }
+    return addSlot(me);
+}
+
+RunJournal::Slot& RunJournal::addSlot(std::size_t thread)
+{
+    const std::lock_guard lock(m_mutex);
+    m_slots.push_back(std::make_unique<Slot>());
+    Slot* const slot = m_slots.back().get();
+    for (std::size_t probe = 0, i = firstPlace(thread, kThreadRoom); probe < kThreadRoom;
+         ++probe, i = (i + 1) % kThreadRoom) {
+        if (m_threadIds[i].load(std::memory_order_relaxed) == 0) {
+            m_slotOf[i] = slot;
+            m_threadIds[i].store(thread, std::memory_order_release);
+            return *slot;
+        }
+    }
+    // More threads than the table holds: this one's slot is its own all the
+    // same, only found again more slowly, as a new one each time it asks
+    // for one; a policy that wide is never the program's.
+    return *slot;
+}
+
+bool RunJournal::nextBlock(Slot& slot, qsizetype size)
+{
+    const std::lock_guard lock(slot.mutex);
+    std::unique_ptr<Block> block;
+    if (size <= kBlockSize && !slot.spare.empty()) {
+        block = std::move(slot.spare.back());
+        slot.spare.pop_back();
+    } else {
+        block = std::make_unique<Block>(std::max(size, kBlockSize));
+    }
+    slot.current = block.get();
+    slot.used = 0;
+    slot.blocks.push_back(std::move(block));
+    return qsizetype(slot.blocks.size()) * kBlockSize > kMostWaiting;
+}
+
+bool RunJournal::opened()
+{
+    std::call_once(m_openOnce, [this] {
+        if (!openFile())
+            m_broken = true;
+    });
+    return !m_broken.load(std::memory_order_relaxed);
+}
+
+bool RunJournal::record()
+{
+    const std::lock_guard lock(m_writeMutex);
+    if (m_olderToRemove.exchange(false))
+        removeOlderRuns();
+    {
+        const std::lock_guard slotsLock(m_mutex);
+        m_taking.clear();
+        for (const std::unique_ptr<Slot>& slot : m_slots)
+            m_taking.push_back(slot.get());
+    }
+    bool any = false;
+    for (Slot* slot : m_taking)
+        any = recordSlot(*slot) || any;
+    write(m_records);
+    m_records.resize(0);
+    return any;
+}
+
+bool RunJournal::recordSlot(Slot& slot)
+{
+    {
+        const std::lock_guard lock(slot.mutex);
+        m_blocks.clear();
+        for (const std::unique_ptr<Block>& block : slot.blocks)
+            m_blocks.push_back(block.get());
+    }
+    // The maker only adds blocks at the end and writes on in the last one,
+    // so these stay, and what was published before stays as it is.
+    bool any = false;
+    for (Block* block : m_blocks) {
+        const qsizetype published = block->published.load(std::memory_order_acquire);
+        if (published == block->recorded)
+            continue;
+        any = true;
+        appendRecords(
+            QByteArrayView(block->bytes.get() + block->recorded, published - block->recorded));
+        block->recorded = published;
+    }
+    // A block the maker has left, all of it recorded, is done with.
+    const std::lock_guard lock(slot.mutex);
+    while (slot.blocks.size() > 1 &&
+           slot.blocks.front()->recorded ==
+               slot.blocks.front()->published.load(std::memory_order_relaxed)) {
+        std::unique_ptr<Block> done = std::move(slot.blocks.front());
+        slot.blocks.erase(slot.blocks.begin());
+        if (done->capacity == kBlockSize && slot.spare.size() < 2) {
+            done->published.store(0, std::memory_order_relaxed);
+            done->recorded = 0;
+            slot.spare.push_back(std::move(done));
+        }
+    }
+    return any;
 }
 
 void RunJournal::flush()
@@ -220,32 +245,9 @@ void RunJournal::flush()
     record();
 }
 
-bool RunJournal::record()
-{
-    const std::lock_guard lock(m_writeMutex);
-    {
-        const std::lock_guard waiting(m_waitingMutex);
-        std::swap(m_waiting, m_taking);
-    }
-    if (m_taking.isEmpty())
-        return false;
-    if (opened()) {
-        removeOlderRuns();
-        appendRecords(m_taking);
-        write(m_records);
-    }
-    m_records.resize(0);
-    m_taking.resize(0);
-    return true;
-}
-
 void RunJournal::fail(Platform::FsFailure failure)
 {
-    {
-        const std::lock_guard waiting(m_waitingMutex);
-        m_broken = true;
-        m_waiting = QByteArray();
-    }
+    m_broken = true;
     const std::lock_guard lock(m_mutex);
     if (!m_problem)
         m_problem = std::move(failure);
@@ -271,11 +273,8 @@ QString RunJournal::file() const
     return m_file;
 }
 
-bool RunJournal::opened()
+bool RunJournal::openFile()
 {
-    if (m_triedOpen)
-        return m_out.isOpen();
-    m_triedOpen = true;
     if (m_folder.isEmpty()) {
         fail({Platform::ErrorNumber::PathNotFound, Platform::Found::NoHomeFolder,
               QStringLiteral("there is no home folder to keep it in")});
@@ -304,20 +303,20 @@ bool RunJournal::opened()
         m_file = Platform::decodeHostName(path);
     }
     m_name = name;
+    // The runs before this one can no longer be undone: this is the last.
+    // Their journals are removed when the records are next written, not on
+    // the way of the folder being made.
+    m_olderToRemove = true;
     return true;
 }
 
 void RunJournal::removeOlderRuns()
 {
-    // Once the first records are written, the runs before this one can no
-    // longer be undone: this is the last.
-    if (m_name.isEmpty())
-        return;
-    for (const QString& older : QDir(m_folder).entryList({kPattern}, QDir::Files, QDir::Name)) {
+    const QStringList names = QDir(m_folder).entryList({kJournalPattern}, QDir::Files, QDir::Name);
+    for (const QString& older : names) {
         if (older < m_name)
             Platform::removeFile(QFile::encodeName(m_folder + u'/' + older));
     }
-    m_name.clear();
 }
 
 void RunJournal::appendRecords(QByteArrayView made)
@@ -339,72 +338,13 @@ void RunJournal::appendRecords(QByteArrayView made)
                 m_root.hold(host.first(rootSize));
             head = m_root.realPath();
             tail = host.sliced(rootSize);
-            id = m_root.folderBelow(QByteArrayView(tail.data(), tail.size()));
+            id = m_root.folderBelow(tail);
         } else {
             id = Platform::folderIdentity(host.data());
         }
         if (id)
-            appendRecord(m_records, head, tail, id->device, id->node);
+            appendJournalRecord(m_records, head, tail, *id);
     }
-}
-
-std::optional<LastRun> readLastRun(const Platform::UserFolders& user)
-{
-    const QString folder = Platform::stateFolder(user);
-    if (folder.isEmpty())
-        return std::nullopt;
-    const QStringList journals = QDir(folder).entryList({kPattern}, QDir::Files, QDir::Name);
-    if (journals.isEmpty())
-        return std::nullopt;
-    LastRun run;
-    run.file = folder + u'/' + journals.last();
-    QFile file(run.file);
-    if (!file.open(QIODevice::ReadOnly))
-        return run;
-    const QByteArray data = file.readAll();
-    const QByteArrayView all(data);
-    for (qsizetype start = 0, i = 0; start < all.size(); ++i) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
-        const QByteArrayView line = all.sliced(start, end - start);
-        start = end + 1;
-        if (i == 0 && line.startsWith(kMagic)) {
-            bool ok = false;
-            const qint64 ms = line.sliced(qsizetype(sizeof kMagic) - 1).toLongLong(&ok);
-            if (ok)
-                run.started = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-        } else if (std::optional<MadeFolder> folder = parseRecord(line)) {
-            run.folders.push_back(std::move(*folder));
-        } else if (!line.isEmpty() && i > 0) {
-            ++run.unreadable;
-        }
-    }
-    return run;
-}
-
-std::optional<Platform::FsFailure> forgetRun(const LastRun& run)
-{
-    const int err = Platform::removeFile(QFile::encodeName(run.file));
-    if (err == 0 || err == ENOENT)
-        return std::nullopt;
-    return Platform::FsFailure::fromErrno(Platform::FsOperation::OpenFile, err, run.file);
-}
-
-std::optional<Platform::FsFailure> keepOnly(const LastRun& run,
-                                            const std::vector<MadeFolder>& folders)
-{
-    // A damaged first line stays unreadable, so the question names no date.
-    QByteArray text =
-        run.started.isValid() ? journalHeader(run.started) : QByteArray(kMagic) + "?\n";
-    for (const MadeFolder& folder : folders)
-        appendRecord(text, folder.hostPath, {}, folder.device, folder.node);
-    // Put in place whole: a crash meanwhile keeps the old record, which names
-    // every folder still left.
-    const int err = Platform::replaceFile(QFile::encodeName(run.file), text);
-    if (err == 0)
-        return std::nullopt;
-    return Platform::FsFailure::fromErrno(Platform::FsOperation::OpenFile, err, run.file);
 }
 
 } // namespace Undo

@@ -3,7 +3,7 @@
 #include "core/grouped_number.h"
 #include "platform/host_name.h"
 #include "platform/host_paths.h"
-#include "undo/run_journal.h"
+#include "undo/journal_text.h"
 
 #include <QLocale>
 

@@ -600,7 +600,7 @@ void TestUndo::manyThreadsEachRecordedOnce()
             expected.insert(paths[size_t(t)].back());
         }
     }
-    const QByteArray tooLong = root + '/' + QByteArray(70000, 'x');
+    const QByteArray tooLong = root + '/' + QByteArray(Undo::RunJournal::kBlockSize + 10, 'x');
     {
         Undo::RunJournal journal(m_drive->userFolders());
         std::vector<std::thread> threads;
