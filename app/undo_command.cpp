@@ -29,7 +29,12 @@ int runUndoCommand(const Core::RunContext& context, QIODevice& out, QIODevice& e
     const Undo::UndoResult result =
         Undo::undoLastRun(context, services, Undo::UndoAsk::DontAsk, &hook);
     progress.clear();
-    // The last box says what was done: the result, the one thing on `out`.
+    // Which run it was goes with the diagnostics; the last box says what
+    // was done: the result, the one thing on `out`.
+    if (!result.run.isEmpty())
+        err.write(
+            (QStringLiteral("brimwell: undoing ") + App::boxTextForTerminal(result.run) + u'\n')
+                .toUtf8());
     if (const std::optional<QString> said = services.takeLastNotice())
         out.write((App::boxTextForTerminal(*said) + u'\n').toUtf8());
     if (result.end == Undo::UndoResult::End::Stopped)

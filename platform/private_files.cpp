@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,7 +75,11 @@ int AppendOnlyFile::create(const QByteArray& path)
     close();
     m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
                   0600);
-    return m_fd >= 0 ? 0 : errno;
+    if (m_fd < 0)
+        return errno;
+    // Held while open, so that others can tell the file is in use.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    return 0;
 }
 
 int AppendOnlyFile::append(QByteArrayView bytes)
@@ -86,14 +91,18 @@ int AppendOnlyFile::append(QByteArrayView bytes)
         const ssize_t n = ::write(m_fd, bytes.data() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            close();
-            return err;
-        }
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
         done += n;
     }
     return 0;
+}
+
+int AppendOnlyFile::empty()
+{
+    if (m_fd < 0)
+        return EBADF;
+    return ::ftruncate(m_fd, 0) == 0 ? 0 : errno;
 }
 
 void AppendOnlyFile::close()
@@ -122,6 +131,89 @@ int replaceFile(const QByteArray& path, QByteArrayView bytes)
 int removeFile(const QByteArray& path)
 {
     return ::unlink(path.constData()) == 0 ? 0 : errno;
+}
+
+int removeFileNotInUse(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? removeFile(path) : errno;
+    const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const int err = inUse ? EBUSY : removeFile(path);
+    ::close(fd);
+    return err;
+}
+
+int markFileNotInUse(const QByteArray& path, QByteArrayView mark)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (err == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        err = errno;
+    if (err == 0 && ::ftruncate(fd, 0) != 0)
+        err = errno;
+    // The mark's words are a help; the empty file says enough without them.
+    if (err == 0) [[maybe_unused]]
+        const ssize_t written = ::write(fd, mark.data(), size_t(mark.size()));
+    ::close(fd);
+    return err;
+}
+
+bool fileInUse(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool inUse = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return inUse;
+}
+
+std::optional<QByteArray> readRecordFile(const QByteArray& path, qint64 largest, int* error,
+                                         qint64* modified)
+{
+    const auto failed = [error](int err) {
+        if (error)
+            *error = err;
+        return std::nullopt;
+    };
+    const int fd =
+        ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0  ? errno
+              : !S_ISREG(st.st_mode) ? EINVAL
+              : st.st_size > largest ? EFBIG
+                                     : 0;
+    QByteArray text;
+    if (err == 0) {
+        if (modified)
+            *modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        // Read to the size seen, never on: a file that grows meanwhile
+        // cannot keep the reader.
+        text.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, size_t(text.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n == 0)
+                break;
+            else if (errno != EINTR) {
+                err = errno;
+                break;
+            }
+        }
+        text.truncate(done);
+    }
+    ::close(fd);
+    if (err != 0)
+        return failed(err);
+    return text;
 }
 
 } // namespace Platform

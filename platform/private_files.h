@@ -37,12 +37,14 @@ public:
     AppendOnlyFile(const AppendOnlyFile&) = delete;
     AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
 
-    // Makes the file; 0 or errno (EEXIST when something stands there).
+    // Makes the file and holds it as in use until it is closed; 0 or errno
+    // (EEXIST when something stands there).
     int create(const QByteArray& path);
     bool isOpen() const { return m_fd >= 0; }
-    // Writes all of `bytes` at the end; 0 or errno. A file that failed a
-    // write is closed.
+    // Writes all of `bytes` at the end; 0 or errno.
     int append(QByteArrayView bytes);
+    // Takes all that was written away; 0 or errno. Works on a full disk.
+    int empty();
     void close();
 
 private:
@@ -55,5 +57,18 @@ int replaceFile(const QByteArray& path, QByteArrayView bytes);
 
 // Removes a file; 0 or errno (ENOENT when it is gone already).
 int removeFile(const QByteArray& path);
+// The same, unless an AppendOnlyFile holds it open (EBUSY).
+int removeFileNotInUse(const QByteArray& path);
+bool fileInUse(const QByteArray& path);
+// Empties a regular file that no AppendOnlyFile holds and writes `mark` in
+// it; 0 or errno. Works on a full disk and in a folder this user may not
+// write to, as long as the file itself is the user's.
+int markFileNotInUse(const QByteArray& path, QByteArrayView mark);
+
+// A record file, never through a link and only where a regular file of at
+// most `largest` bytes stands (EINVAL, EFBIG otherwise); its last write time
+// in ns since 1970 in `modified`.
+std::optional<QByteArray> readRecordFile(const QByteArray& path, qint64 largest, int* error,
+                                         qint64* modified);
 
 } // namespace Platform

@@ -18,6 +18,9 @@ struct KeptFolder {
         NotEmpty,     // something is in it now
         CannotRemove, // the system refused (rights, busy, read-only): `failure`
         OutOfReach,   // a link or a file is on the way, or its drive is not there
+        Changed,      // the very folder, changed after the run
+        Unproven,     // the run could not take what it was made as
+        Remounted,    // its drive was mounted again, and nothing tells its folders
     };
     QByteArray hostPath;
     Why why = Why::NotEmpty;

@@ -14,10 +14,11 @@ namespace Undo {
 
 namespace {
 
-// "brimwell-journal 1 <ms since 1970, UTC>", then one record a line:
-// "<check> <device> <node> <path>", numbers in hex, the check an FNV-1a hash
-// of what follows it, "%" and line breaks in the path as %25, %0A and %0D.
-constexpr char kMagic[] = "brimwell-journal 1 ";
+constexpr char kMagic1[] = "brimwell-journal 1 ";
+constexpr char kMagic2[] = "brimwell-journal 2 ";
+constexpr char kList[] = "list ";
+constexpr char kEnd[] = "end ";
+constexpr char kUnrecorded[] = "brimwell-unrecorded ";
 
 quint32 fnv1a(QByteArrayView bytes)
 {
@@ -70,6 +71,95 @@ bool isPlainAbsolute(const QByteArray& path)
     return true;
 }
 
+// Splits off the text up to the next blank.
+std::optional<QByteArrayView> field(QByteArrayView& rest)
+{
+    const qsizetype blank = rest.indexOf(' ');
+    if (blank <= 0)
+        return std::nullopt;
+    const QByteArrayView f = rest.first(blank);
+    rest = rest.sliced(blank + 1);
+    return f;
+}
+
+std::optional<quint64> hexField(QByteArrayView& rest)
+{
+    const std::optional<QByteArrayView> f = field(rest);
+    if (!f)
+        return std::nullopt;
+    bool ok = false;
+    const quint64 value = f->toULongLong(&ok, 16);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// A field that may be "-"; nothing inside when it is.
+std::optional<std::optional<quint64>> optionalHexField(QByteArrayView& rest)
+{
+    if (rest.startsWith("- ")) {
+        rest = rest.sliced(2);
+        return std::optional<quint64>();
+    }
+    const std::optional<quint64> value = hexField(rest);
+    if (!value)
+        return std::nullopt;
+    return std::optional<quint64>(*value);
+}
+
+std::optional<QByteArray> plainPath(QByteArrayView text)
+{
+    std::optional<QByteArray> path = unescaped(text);
+    if (!path || !isPlainAbsolute(*path))
+        return std::nullopt;
+    return path;
+}
+
+// "<device> <node> <mount> <birth> <generation> <changed> <path>" or
+// "- <path>".
+std::optional<MadeFolder> parseBody(QByteArrayView body)
+{
+    MadeFolder folder;
+    if (body.startsWith("- ")) {
+        std::optional<QByteArray> path = plainPath(body.sliced(2));
+        if (!path)
+            return std::nullopt;
+        folder.hostPath = std::move(*path);
+        return folder;
+    }
+    const auto device = hexField(body);
+    const auto node = device ? hexField(body) : std::nullopt;
+    const auto mount = node ? hexField(body) : std::nullopt;
+    const auto birth = mount ? optionalHexField(body) : std::nullopt;
+    const auto generation = birth ? optionalHexField(body) : std::nullopt;
+    const auto changed = generation ? hexField(body) : std::nullopt;
+    std::optional<QByteArray> path = changed ? plainPath(body) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    Platform::FolderFacts facts;
+    facts.identity = {*device, *node};
+    facts.mountId = *mount;
+    if (*birth)
+        facts.birth = qint64(**birth);
+    if (*generation)
+        facts.generation = quint32(**generation);
+    facts.changed = qint64(*changed);
+    folder.hostPath = std::move(*path);
+    folder.facts = facts;
+    return folder;
+}
+
+// The first form: "<device> <node> <path>".
+std::optional<MadeFolder> parseFirstFormBody(QByteArrayView body)
+{
+    const auto device = hexField(body);
+    const auto node = device ? hexField(body) : std::nullopt;
+    std::optional<QByteArray> path = node ? plainPath(body) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    Platform::FolderFacts facts;
+    facts.identity = {*device, *node};
+    return MadeFolder{std::move(*path), facts};
+}
+
 std::optional<MadeFolder> parseRecord(QByteArrayView line)
 {
     if (line.size() < 9 || line[8] != ' ')
@@ -79,21 +169,9 @@ std::optional<MadeFolder> parseRecord(QByteArrayView line)
     const QByteArrayView body = line.sliced(9);
     if (!ok || check != fnv1a(body))
         return std::nullopt;
-    const qsizetype afterDevice = body.indexOf(' ');
-    const qsizetype afterNode = body.indexOf(' ', afterDevice + 1);
-    if (afterDevice <= 0 || afterNode <= afterDevice + 1)
-        return std::nullopt;
-    MadeFolder folder;
-    bool deviceOk = false;
-    bool nodeOk = false;
-    folder.device = body.first(afterDevice).toULongLong(&deviceOk, 16);
-    folder.node =
-        body.sliced(afterDevice + 1, afterNode - afterDevice - 1).toULongLong(&nodeOk, 16);
-    std::optional<QByteArray> path = unescaped(body.sliced(afterNode + 1));
-    if (!deviceOk || !nodeOk || !path || !isPlainAbsolute(*path))
-        return std::nullopt;
-    folder.hostPath = std::move(*path);
-    return folder;
+    if (std::optional<MadeFolder> folder = parseBody(body))
+        return folder;
+    return parseFirstFormBody(body);
 }
 
 // The path's stretches between the bytes that are escaped go in whole.
@@ -116,19 +194,35 @@ void appendHex(QByteArray& out, quint64 value)
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
     out.append(digits, end - digits);
+    out.append(' ');
+}
+
+void appendOptionalHex(QByteArray& out, const std::optional<quint64>& value)
+{
+    if (value)
+        appendHex(out, *value);
+    else
+        out.append("- ");
 }
 
 // One record; the path is `head` followed by `tail`. The journal's thread
 // writes one for every folder a run makes.
-void appendRecord(QByteArray& out, QByteArrayView head, QByteArrayView tail, quint64 device,
-                  quint64 node)
+void appendRecord(QByteArray& out, QByteArrayView head, QByteArrayView tail,
+                  const std::optional<Platform::FolderFacts>& facts)
 {
     const qsizetype start = out.size();
     out.append("00000000 "); // the check, filled in once the rest is there
-    appendHex(out, device);
-    out.append(' ');
-    appendHex(out, node);
-    out.append(' ');
+    if (facts) {
+        appendHex(out, facts->identity.device);
+        appendHex(out, facts->identity.node);
+        appendHex(out, facts->mountId);
+        appendOptionalHex(out, facts->birth ? std::optional(quint64(*facts->birth)) : std::nullopt);
+        appendOptionalHex(out, facts->generation ? std::optional(quint64(*facts->generation))
+                                                 : std::nullopt);
+        appendHex(out, quint64(facts->changed));
+    } else {
+        out.append("- ");
+    }
     appendEscaped(out, head);
     appendEscaped(out, tail);
     char check[8];
@@ -139,26 +233,86 @@ void appendRecord(QByteArray& out, QByteArrayView head, QByteArrayView tail, qui
     out.append('\n');
 }
 
+std::optional<QDateTime> timeAfter(QByteArrayView line, qsizetype prefix)
+{
+    bool ok = false;
+    const qint64 ms = line.sliced(prefix).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+// "run-<ms>-...": the start, when the first line does not tell it.
+QDateTime startInName(const QString& name)
+{
+    const qsizetype dash = name.indexOf(u'-', 4);
+    bool ok = false;
+    const qint64 ms = name.mid(4, dash - 4).toLongLong(&ok);
+    return ok && ms > 0 ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime();
+}
+
+void readLines(LastRun& run, QByteArrayView all)
+{
+    for (qsizetype start = 0, i = 0; start < all.size(); ++i) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start);
+        start = end + 1;
+        if (i == 0 && (line.startsWith(kMagic1) || line.startsWith(kMagic2))) {
+            if (const auto started = timeAfter(line, qsizetype(sizeof kMagic1) - 1))
+                run.started = *started;
+        } else if (line.startsWith(kList)) {
+            if (std::optional<QByteArray> list =
+                    unescaped(line.sliced(qsizetype(sizeof kList) - 1)))
+                run.listFiles.push_back(QString::fromUtf8(*list));
+        } else if (line.startsWith(kEnd)) {
+            if (const auto ended = timeAfter(line, qsizetype(sizeof kEnd) - 1))
+                run.ended = *ended;
+        } else if (std::optional<MadeFolder> folder = parseRecord(line)) {
+            run.folders.push_back(std::move(*folder));
+        } else if (!line.isEmpty() && i > 0) {
+            ++run.unreadable;
+        }
+    }
+}
+
 } // namespace
 
 const QString kJournalPattern = QStringLiteral("run-*.journal");
 
-QByteArray journalHeader(const QDateTime& started)
+QByteArray journalHeader(const QDateTime& started, const QStringList& listFiles)
 {
-    return kMagic + QByteArray::number(started.toMSecsSinceEpoch()) + '\n';
+    QByteArray out = kMagic2 + QByteArray::number(started.toMSecsSinceEpoch()) + '\n';
+    for (const QString& list : listFiles) {
+        out += kList;
+        appendEscaped(out, list.toUtf8());
+        out += '\n';
+    }
+    return out;
 }
 
 QByteArray journalRecord(const MadeFolder& folder)
 {
     QByteArray record;
-    appendRecord(record, folder.hostPath, {}, folder.device, folder.node);
+    appendRecord(record, folder.hostPath, {}, folder.facts);
     return record;
 }
 
-void appendJournalRecord(QByteArray& out, QByteArrayView head, QByteArrayView tail,
-                         const Platform::FolderIdentity& folder)
+QByteArray unrecordedMark(const QDateTime& started)
 {
-    appendRecord(out, head, tail, folder.device, folder.node);
+    return kUnrecorded + QByteArray::number(started.toMSecsSinceEpoch()) + '\n';
+}
+
+QByteArray journalEnd(const QDateTime& ended)
+{
+    return kEnd + QByteArray::number(ended.toMSecsSinceEpoch()) + '\n';
+}
+
+void appendJournalRecord(QByteArray& out, QByteArrayView head, QByteArrayView tail,
+                         const std::optional<Platform::FolderFacts>& facts)
+{
+    appendRecord(out, head, tail, facts);
 }
 
 std::optional<LastRun> readLastRun(const Platform::UserFolders& user)
@@ -166,33 +320,34 @@ std::optional<LastRun> readLastRun(const Platform::UserFolders& user)
     const QString folder = Platform::stateFolder(user);
     if (folder.isEmpty())
         return std::nullopt;
-    const QStringList journals = QDir(folder).entryList({kJournalPattern}, QDir::Files, QDir::Name);
+    const QStringList journals =
+        QDir(folder).entryList({kJournalPattern}, QDir::AllEntries | QDir::System, QDir::Name);
     if (journals.isEmpty())
         return std::nullopt;
     LastRun run;
     run.file = folder + u'/' + journals.last();
-    QFile file(run.file);
-    if (!file.open(QIODevice::ReadOnly))
+    run.started = startInName(journals.last());
+    int err = 0;
+    qint64 modified = 0;
+    const std::optional<QByteArray> data =
+        Platform::readRecordFile(QFile::encodeName(run.file), kLargestJournal, &err, &modified);
+    if (!data) {
+        // A link, a device or a file no run could have written.
+        run.unreadable = err == ENOENT ? 0 : 1;
         return run;
-    const QByteArray data = file.readAll();
-    const QByteArrayView all(data);
-    for (qsizetype start = 0, i = 0; start < all.size(); ++i) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
-        const QByteArrayView line = all.sliced(start, end - start);
-        start = end + 1;
-        if (i == 0 && line.startsWith(kMagic)) {
-            bool ok = false;
-            const qint64 ms = line.sliced(qsizetype(sizeof kMagic) - 1).toLongLong(&ok);
-            if (ok)
-                run.started = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-        } else if (std::optional<MadeFolder> folder = parseRecord(line)) {
-            run.folders.push_back(std::move(*folder));
-        } else if (!line.isEmpty() && i > 0) {
-            ++run.unreadable;
-        }
     }
+    run.lastWritten = QDateTime::fromMSecsSinceEpoch(modified / 1000000, Qt::UTC);
+    if (data->isEmpty() || data->startsWith(kUnrecorded)) {
+        run.unrecorded = true;
+        const qsizetype end = data->indexOf('\n');
+        const QByteArrayView mark = QByteArrayView(*data).first(end < 0 ? data->size() : end);
+        if (!mark.isEmpty()) {
+            if (const auto started = timeAfter(mark, qsizetype(sizeof kUnrecorded) - 1))
+                run.started = *started;
+        }
+        return run;
+    }
+    readLines(run, *data);
     return run;
 }
 
@@ -208,10 +363,12 @@ std::optional<Platform::FsFailure> keepOnly(const LastRun& run,
                                             const std::vector<MadeFolder>& folders)
 {
     // A damaged first line stays unreadable, so the question names no date.
-    QByteArray text =
-        run.started.isValid() ? journalHeader(run.started) : QByteArray(kMagic) + "?\n";
+    QByteArray text = run.started.isValid() ? journalHeader(run.started, run.listFiles)
+                                            : QByteArray(kMagic2) + "?\n";
     for (const MadeFolder& folder : folders)
-        appendRecord(text, folder.hostPath, {}, folder.device, folder.node);
+        appendRecord(text, folder.hostPath, {}, folder.facts);
+    if (run.ended.isValid())
+        text += journalEnd(run.ended);
     // Put in place whole: a crash meanwhile keeps the old record, which names
     // every folder still left.
     const int err = Platform::replaceFile(QFile::encodeName(run.file), text);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/folder_identity.h"
 #include "platform/folder_maker.h"
 #include "undo/run_journal.h"
 
 namespace Undo {
 
 // Folder creation that records every folder it makes, so that the run can be
-// undone: the folders the maker below made, never one that was there.
+// undone: the folders the maker below made, never one that was there. What
+// the file system tells of a folder is taken right after making it, on the
+// thread that made it, so that the record keeps pace with the run however
+// slow each call is, and no other folder can have taken its place.
 class JournalingFolderMaker final : public Platform::FolderMaker {
 public:
     JournalingFolderMaker(Platform::FolderMaker& maker, RunJournal& journal)
@@ -16,9 +20,10 @@ public:
 
     int makeFolder(QByteArrayView host, qsizetype rootSize) override
     {
+        m_journal.aboutToMake();
         const int err = m_maker.makeFolder(host, rootSize);
         if (err == 0)
-            m_journal.folderMade(host, rootSize);
+            m_journal.folderMade(host, rootSize, m_facts.take(host.data()));
         return err;
     }
     Platform::PathLook look(const char* host,
@@ -31,6 +36,7 @@ public:
 private:
     Platform::FolderMaker& m_maker;
     RunJournal& m_journal;
+    Platform::FactsTaker m_facts;
 };
 
 } // namespace Undo

@@ -10,12 +10,15 @@ RecordedRun runRecorded(const Core::RunContext& context, const std::vector<QStri
                         const QString& location, const QString& helpLocation,
                         const Core::RunProgress* progress)
 {
-    RunJournal journal(context.environment.user());
+    QStringList lists;
+    for (const QString& entry : entries)
+        lists.push_back(entry);
+    RunJournal journal(context.environment.user(), lists);
     JournalingFolderMaker recording(context.folders, journal);
     RecordedRun run;
     run.result = Core::runCreation(context.with(recording), entries, services, guard, location,
                                    helpLocation, progress);
-    journal.flush();
+    journal.finish();
     run.recordProblem = journal.problem();
     return run;
 }

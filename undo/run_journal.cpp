@@ -66,9 +66,9 @@ std::size_t firstPlace(std::size_t thread, std::size_t room)
 
 } // namespace
 
-RunJournal::RunJournal(const Platform::UserFolders& user)
+RunJournal::RunJournal(const Platform::UserFolders& user, const QStringList& listFiles)
     : m_run(++g_runs), m_folder(Platform::stateFolder(user)),
-      m_started(QDateTime::currentDateTimeUtc())
+      m_startTime(QDateTime::currentDateTimeUtc()), m_listFiles(listFiles)
 {
     m_writer = std::thread([this] { writeInTime(); });
 }
@@ -83,8 +83,19 @@ RunJournal::~RunJournal()
     // What is left is recorded here at once, not after the writer woke (on a
     // busy machine that alone can take a millisecond): it sees the stop and
     // ends without a round of its own.
-    flush();
+    finish();
     m_writer.join();
+}
+
+void RunJournal::finish()
+{
+    record();
+    const std::lock_guard lock(m_writeMutex);
+    if (m_finished || !m_started.load(std::memory_order_acquire))
+        return;
+    m_finished = true;
+    write(journalEnd(QDateTime::currentDateTimeUtc()));
+    m_out.close();
 }
 
 void RunJournal::writeInTime()
@@ -103,22 +114,24 @@ void RunJournal::writeInTime()
     }
 }
 
-void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
+void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize,
+                            const std::optional<Platform::FolderFacts>& facts)
 {
+    // A journal that cannot be kept takes no more records.
+    if (m_broken.load(std::memory_order_relaxed)) [[unlikely]]
+        return;
     Slot& slot = slotOfThisThread();
-    // Its root size, its size, the path and a zero for the look-up, which
-    // then needs no copy.
-    const qsizetype size = 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
-    // A thread's first folder opens the file; a journal that cannot be kept
-    // takes no more records.
+    // Its facts, its root size, its size, the path and a closing zero.
+    const qsizetype size =
+        qsizetype(sizeof facts) + 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
     if (!slot.current || slot.current->capacity - slot.used < size) [[unlikely]] {
-        if (!opened())
-            return;
+        aboutToMake();
         if (nextBlock(slot, size))
             record();
     }
     Block& block = *slot.current;
-    char* end = putRaw(putRaw(block.bytes.get() + slot.used, rootSize), hostPath.size());
+    char* end =
+        putRaw(putRaw(putRaw(block.bytes.get() + slot.used, facts), rootSize), hostPath.size());
     std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
     end[hostPath.size()] = '\0';
     slot.used += size;
@@ -176,20 +189,19 @@ bool RunJournal::nextBlock(Slot& slot, qsizetype size)
     return qsizetype(slot.blocks.size()) * kBlockSize > kMostWaiting;
 }
 
-bool RunJournal::opened()
+void RunJournal::start()
 {
-    std::call_once(m_openOnce, [this] {
-        if (!openFile())
-            m_broken = true;
+    std::call_once(m_startOnce, [this] {
+        const std::lock_guard lock(m_writeMutex);
+        const bool kept = openFile();
+        removeOlderRuns(kept);
+        m_started.store(true, std::memory_order_release);
     });
-    return !m_broken.load(std::memory_order_relaxed);
 }
 
 bool RunJournal::record()
 {
     const std::lock_guard lock(m_writeMutex);
-    if (m_olderToRemove.exchange(false))
-        removeOlderRuns();
     {
         const std::lock_guard slotsLock(m_mutex);
         m_taking.clear();
@@ -257,8 +269,16 @@ void RunJournal::write(const QByteArray& records)
 {
     if (records.isEmpty() || !m_out.isOpen())
         return;
-    if (const int err = m_out.append(records))
-        fail(Platform::FsFailure::fromErrno(Platform::FsOperation::OpenFile, err, file()));
+    const int err = m_out.append(records);
+    if (err == 0)
+        return;
+    // A record with folders missing would have undo leave them, and a
+    // partial undo is not what was asked for: the record becomes the mark of
+    // a run that could not be recorded (emptying works on a full disk).
+    m_out.empty();
+    m_out.append(unrecordedMark(m_startTime));
+    m_out.close();
+    fail(Platform::FsFailure::fromErrno(Platform::FsOperation::OpenFile, err, file()));
 }
 
 std::optional<Platform::FsFailure> RunJournal::problem() const
@@ -283,67 +303,66 @@ bool RunJournal::openFile()
     const QByteArray folder = QFile::encodeName(m_folder);
     // Two runs of one process can start in the same millisecond: the run's
     // number keeps their names apart, and in order.
-    const QString name = QStringLiteral("run-%1-%2-%3.journal")
-                             .arg(m_started.toMSecsSinceEpoch(), 16, 10, QChar(u'0'))
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(m_run, 12, 10, QChar(u'0'));
-    const QByteArray path = folder + '/' + QFile::encodeName(name);
+    m_name = QStringLiteral("run-%1-%2-%3.journal")
+                 .arg(m_startTime.toMSecsSinceEpoch(), 16, 10, QChar(u'0'))
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(m_run, 12, 10, QChar(u'0'));
+    const QByteArray path = folder + '/' + QFile::encodeName(m_name);
     int err = Platform::makePrivateFolder(folder);
     if (err == 0)
         err = m_out.create(path);
-    if (err == 0)
-        err = m_out.append(journalHeader(m_started));
+    if (err == 0) {
+        const std::lock_guard lock(m_mutex);
+        m_file = Platform::decodeHostName(path);
+    }
+    if (err == 0 && (err = m_out.append(journalHeader(m_startTime, m_listFiles))) != 0) {
+        m_out.empty();
+        m_out.append(unrecordedMark(m_startTime));
+    }
     if (err != 0) {
         m_out.close();
         fail(Platform::FsFailure::fromErrno(Platform::FsOperation::FolderPath, err, m_folder));
         return false;
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        m_file = Platform::decodeHostName(path);
-    }
-    m_name = name;
-    // The runs before this one can no longer be undone: this is the last.
-    // Their journals are removed when the records are next written, not on
-    // the way of the folder being made.
-    m_olderToRemove = true;
     return true;
 }
 
-void RunJournal::removeOlderRuns()
+void RunJournal::removeOlderRuns(bool keptHere)
 {
-    const QStringList names = QDir(m_folder).entryList({kJournalPattern}, QDir::Files, QDir::Name);
+    const QStringList names = QDir(m_folder).entryList(
+        {kJournalPattern}, QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& older : names) {
-        if (older < m_name)
-            Platform::removeFile(QFile::encodeName(m_folder + u'/' + older));
+        if (older >= m_name)
+            continue;
+        const QByteArray path = QFile::encodeName(m_folder + u'/' + older);
+        // Where this run leaves no record of its own, an older one that
+        // cannot be removed must not pass for it.
+        if (Platform::removeFileNotInUse(path) != 0 && !keptHere)
+            Platform::markFileNotInUse(path, unrecordedMark(m_startTime));
     }
 }
 
 void RunJournal::appendRecords(QByteArrayView made)
 {
     while (!made.isEmpty()) {
+        const auto facts = takeRaw<std::optional<Platform::FolderFacts>>(made);
         const auto rootSize = takeRaw<qsizetype>(made);
         const auto size = takeRaw<qsizetype>(made);
         const QByteArrayView host = made.first(size);
         made = made.sliced(size + 1);
         // Only the drive's folder is resolved: below it, the path is the one
-        // the run made, and undoing never follows a link there. The look-up
-        // starts from the drive's folder, held open, rather than walking its
-        // whole path again for every folder.
-        std::optional<Platform::FolderIdentity> id;
+        // the run made, and undoing never follows a link there.
         QByteArrayView head = host;
         QByteArrayView tail;
         if (rootSize > 0) {
-            if (QByteArrayView(m_root.path()) != host.first(rootSize))
-                m_root.hold(host.first(rootSize));
-            head = m_root.realPath();
+            if (QByteArrayView(m_root) != host.first(rootSize)) {
+                m_root = host.first(rootSize).toByteArray();
+                m_realRoot = Platform::resolvedFolder(m_root);
+            }
+            head = m_realRoot;
             tail = host.sliced(rootSize);
-            id = m_root.folderBelow(tail);
-        } else {
-            id = Platform::folderIdentity(host.data());
         }
-        if (id)
-            appendJournalRecord(m_records, head, tail, *id);
+        appendJournalRecord(m_records, head, tail, facts);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -28,17 +29,18 @@
 namespace Undo {
 
 // Records the folders a run hands it (JournalingFolderMaker does, for every
-// folder its run makes). Build it before the run starts and let it go after
-// the run ended.
+// folder its run makes, with what the file system told of it right after
+// making it, on the thread that made it). Build it before the run starts;
+// call aboutToMake() before the run's first folder, finish() after the run.
 //
-// The maker only copies the path into a block of its own thread and
-// publishes how far it wrote: no lock, no system call, and it never wakes
-// anyone (waking a thread on another core costs the maker more than the
-// hand-over). A thread of its own looks each folder up (its device and node,
-// the name not followed) and writes the records every kRecordEvery while
-// folders come, at least every kFlushAfter: a run killed midway loses the
-// record of the folders it made in the last kFlushAfter at most, never one
-// already written. The file is not synced: a power cut may lose more.
+// The maker only copies the path and its facts into a block of its own
+// thread and publishes how far it wrote: no lock, no system call, and it
+// never wakes anyone (waking a thread on another core costs the maker more
+// than the hand-over). A thread of its own writes the records every
+// kRecordEvery while folders come, at least every kFlushAfter: a run killed
+// midway loses the record of the folders it made in the last kFlushAfter at
+// most, never one already written. The file is not synced: a power cut may
+// lose more.
 //
 // The hand-over (a block per thread, its next lines asked for ahead) is
 // written for speed, for the figure "100,000 new folders, journaled vs not"
@@ -48,11 +50,10 @@ namespace Undo {
 // maker's path and the buffer's cache lines, last read on the journal's
 // core, cost the run that much.
 //
-// The look-up comes a little after the mkdir(), off the run's path. A
-// folder that another program removed and put back in between is recorded
-// as the run's; undo then takes it only while it is empty, so nothing in it
-// can be lost. A folder gone by then is not recorded: nothing is left to
-// undo there.
+// The last run is the one undone: the records of the runs before go before
+// this run makes its first folder (unless a run still going on holds them),
+// and a record that cannot be kept is emptied to a mark that says so, so
+// that no older run is ever taken for this one.
 class RunJournal {
 public:
     static constexpr std::chrono::milliseconds kFlushAfter{50};
@@ -63,18 +64,29 @@ public:
     // The size of the blocks a thread writes its folders into.
     static constexpr qsizetype kBlockSize = 64 * 1024;
 
-    explicit RunJournal(const Platform::UserFolders& user);
+    explicit RunJournal(const Platform::UserFolders& user, const QStringList& listFiles = {});
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
 
+    // Called before each folder the run makes, from any thread: the first
+    // call starts the record and removes the records of the runs before.
+    void aboutToMake()
+    {
+        if (!m_started.load(std::memory_order_acquire)) [[unlikely]]
+            start();
+    }
     // A folder the run has just made, from any thread: `hostPath` is the
     // folder as made, its first `rootSize` bytes the drive's folder (or the
-    // current folder) it was made below.
-    void folderMade(QByteArrayView hostPath, qsizetype rootSize);
+    // current folder) it was made below; `facts` what its file system told
+    // of it, nothing when they could not be taken (undo then keeps it).
+    void folderMade(QByteArrayView hostPath, qsizetype rootSize,
+                    const std::optional<Platform::FolderFacts>& facts);
 
-    // Writes what waits; also done at the end.
+    // Writes what waits.
     void flush();
+    // Writes what waits and that the run ended; also done when it goes.
+    void finish();
     // Why the record could not be kept: the run goes on without it, and
     // cannot be undone.
     std::optional<Platform::FsFailure> problem() const;
@@ -117,11 +129,11 @@ private:
     // With m_writeMutex held: records what the slot's blocks hold beyond what
     // was recorded; true when there was any.
     bool recordSlot(Slot& slot);
-    // Opens the file at the first folder made; false when it cannot be kept.
-    bool opened();
+    void start();
     bool openFile();
-    // With m_writeMutex held: removes the journals of the runs before.
-    void removeOlderRuns();
+    // Removes the journals of the runs before, or, when this run's own
+    // cannot be kept, makes them marks of a run not recorded.
+    void removeOlderRuns(bool keptHere);
     // With m_writeMutex held: the records of the folders in `made`.
     void appendRecords(QByteArrayView made);
     // Records everything that waits; false when there was nothing.
@@ -133,7 +145,8 @@ private:
 
     const quint64 m_run; // tells apart the runs of one process
     const QString m_folder;
-    const QDateTime m_started;
+    const QDateTime m_startTime;
+    const QStringList m_listFiles;
 
     std::array<std::atomic<std::size_t>, kThreadRoom> m_threadIds{};
     std::array<Slot*, kThreadRoom> m_slotOf{};
@@ -146,16 +159,18 @@ private:
     std::condition_variable m_wake;
     std::thread m_writer;
 
-    std::once_flag m_openOnce;
-    std::atomic<bool> m_olderToRemove{false}; // the file is open, the older ones not yet removed
-    QString m_name;                           // the file's name, once open
-    std::atomic<bool> m_broken{false};        // no record is kept any more
-    std::mutex m_writeMutex;                  // guards what follows: one writer at a time
+    std::once_flag m_startOnce;
+    std::atomic<bool> m_started{false};
+    bool m_finished = false;           // guarded by m_writeMutex
+    QString m_name;                    // the file's name
+    std::atomic<bool> m_broken{false}; // no record is kept any more
+    std::mutex m_writeMutex;           // guards what follows: one writer at a time
     QByteArray m_records;
     std::vector<Slot*> m_taking;  // the slots of the round
     std::vector<Block*> m_blocks; // one slot's blocks of the round
     Platform::AppendOnlyFile m_out;
-    Platform::HeldFolder m_root; // the drive's folder resolved last
+    QByteArray m_root;     // the drive's folder resolved last
+    QByteArray m_realRoot; // what it resolves to
 };
 
 } // namespace Undo

@@ -3,6 +3,7 @@
 #include "core/grouped_number.h"
 #include "platform/host_name.h"
 #include "platform/host_paths.h"
+#include "undo/folder_proof.h"
 #include "undo/journal_text.h"
 
 #include <QLocale>
@@ -19,6 +20,11 @@ const QLocale& english()
 {
     static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
     return locale;
+}
+
+QString shownTime(const QDateTime& t)
+{
+    return english().toString(t.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
 }
 
 // "1 folder", "5,000 folders".
@@ -65,6 +71,74 @@ void appendSection(const Platform::Environment& env, QString& text,
                     .arg(Core::groupedNumber(qsizetype(these.size() - shown)));
 }
 
+// One sentence a drive: these folders may well be the run's, and stay
+// recorded for an undo once that can be told.
+void appendRemounted(const Platform::Environment& env, QString& text,
+                     const std::vector<KeptFolder>& kept)
+{
+    std::vector<std::pair<QString, qsizetype>> drives; // in the order first met
+    for (const KeptFolder& k : kept) {
+        if (k.why != KeptFolder::Why::Remounted)
+            continue;
+        const QString path = shownPath(env, k.hostPath);
+        const QString drive = path.size() >= 2 && path[1] == u':' ? path.left(2) : QString();
+        auto at = std::find_if(drives.begin(), drives.end(),
+                               [&](const auto& d) { return d.first == drive; });
+        if (at == drives.end())
+            drives.emplace_back(drive, 1);
+        else
+            ++at->second;
+    }
+    for (const auto& [drive, count] : drives)
+        text += QStringLiteral("\r\rKept %1 on %2: the drive was mounted again since the run, so "
+                               "Brimwell cannot tell its folders from others")
+                    .arg(folders(count), drive.isEmpty() ? QStringLiteral("its drive") : drive);
+}
+
+// Judges every folder before any is removed (a removal changes the folder
+// above it), removes what is the run's; what stays recorded for a later
+// undo: those left by a stop, as they stand now, and those whose drive was
+// mounted again, which may be the run's.
+std::vector<MadeFolder> removeJudged(LastRun& run, RemovalOutcome& removal,
+                                     const RemovalProgress* progress)
+{
+    const qint64 lastWritten =
+        run.lastWritten.isValid() ? run.lastWritten.toMSecsSinceEpoch() * 1000000 : 0;
+    Judged judged = judgeFolders(std::move(run.folders), lastWritten);
+    removal = removeMadeFolders(std::move(judged.toRemove), progress);
+    removal.gone += judged.notTheFolder;
+    std::vector<MadeFolder> stillRecorded = removal.left;
+    takeChangeTimesAgain(stillRecorded);
+    for (auto& [folder, proof] : judged.kept) {
+        using Why = KeptFolder::Why;
+        const Why why = proof == Proof::Changed    ? Why::Changed
+                        : proof == Proof::Unproven ? Why::Unproven
+                                                   : Why::Remounted;
+        if (why == Why::Remounted)
+            stillRecorded.push_back(folder);
+        removal.kept.push_back({folder.hostPath, why, {}});
+    }
+    return stillRecorded;
+}
+
+// Keeps what stays recorded, or forgets the run; what the report adds.
+QString updateRecord(const LastRun& run, const RemovalOutcome& removal,
+                     const std::vector<MadeFolder>& stillRecorded)
+{
+    if (stillRecorded.empty()) {
+        if (const auto problem = forgetRun(run))
+            return QStringLiteral("\r\rThe record of the run could not be removed: ") +
+                   problem->text();
+        return {};
+    }
+    if (const auto problem = keepOnly(run, stillRecorded))
+        return QStringLiteral("\r\rThe record of the run could not be updated: ") + problem->text();
+    if (removal.stopped())
+        return QStringLiteral("\r\rThe other %1 are left for the next undo.")
+            .arg(folders(qsizetype(removal.left.size())));
+    return {};
+}
+
 } // namespace
 
 QString nothingToUndoText()
@@ -72,15 +146,31 @@ QString nothingToUndoText()
     return QStringLiteral("Nothing to undo.");
 }
 
-QString undoQuestion(qsizetype n, const QDateTime& started)
+QString unrecordedRunText(const QDateTime& started)
 {
-    const QString run =
-        started.isValid()
-            ? QStringLiteral("the run of ") +
-                  english().toString(started.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"))
-            : QStringLiteral("the last run");
+    const QString when =
+        started.isValid() ? QStringLiteral(" (") + shownTime(started) + u')' : QString();
+    return QStringLiteral("The last run%1 could not be recorded; nothing to undo.").arg(when);
+}
+
+QString runDescription(const QDateTime& started, const QStringList& listFiles)
+{
+    QString run = started.isValid() ? QStringLiteral("the run of ") + shownTime(started)
+                                    : QStringLiteral("the last run");
+    if (listFiles.isEmpty())
+        return run;
+    constexpr qsizetype kNamed = 3;
+    QStringList named = listFiles.mid(0, kNamed);
+    if (listFiles.size() > kNamed)
+        named.push_back(
+            QStringLiteral("and %1 more").arg(Core::groupedNumber(listFiles.size() - kNamed)));
+    return run + QStringLiteral(" (") + named.join(QStringLiteral(", ")) + u')';
+}
+
+QString undoQuestion(qsizetype n, const QDateTime& started, const QStringList& listFiles)
+{
     return QStringLiteral("Remove the %1 that %2 created? Folders that now hold anything are kept.")
-        .arg(n == 1 ? QStringLiteral("1 folder") : folders(n), run);
+        .arg(n == 1 ? QStringLiteral("1 folder") : folders(n), runDescription(started, listFiles));
 }
 
 QString undoReport(const Platform::Environment& env, const RemovalOutcome& outcome,
@@ -103,6 +193,14 @@ QString undoReport(const Platform::Environment& env, const RemovalOutcome& outco
                                  "is not there:"),
                   QStringLiteral("were kept because a link or a file is on their way, or their "
                                  "drive is not there:"));
+    appendSection(env, text, outcome.kept, Why::Changed,
+                  QStringLiteral("was kept because it changed after the run:"),
+                  QStringLiteral("were kept because they changed after the run:"));
+    appendSection(
+        env, text, outcome.kept, Why::Unproven,
+        QStringLiteral("was kept because the run could not note which folder it made:"),
+        QStringLiteral("were kept because the run could not note which folders it made:"));
+    appendRemounted(env, text, outcome.kept);
     if (unreadable > 0)
         text += QStringLiteral("\r\rThe record of %1 could not be read; %2 left as %3.")
                     .arg(folders(unreadable),
@@ -117,6 +215,11 @@ UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices
     using WS = Platform::WindowServices;
     UndoResult result;
     std::optional<LastRun> run = readLastRun(context.environment.user());
+    if (run && run->unrecorded) {
+        // Nothing older may be taken for it: the mark stays until the next run.
+        services.messageBox(unrecordedRunText(run->started), WS::Buttons::Ok, WS::Icon::Warning);
+        return result;
+    }
     if (!run || (run->folders.empty() && run->unreadable == 0)) {
         if (run)
             forgetRun(*run);
@@ -124,28 +227,18 @@ UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices
         return result;
     }
     result.unreadable = run->unreadable;
+    result.run = runDescription(run->started, run->listFiles);
     if (ask == UndoAsk::Ask && !run->folders.empty() &&
-        services.messageBox(undoQuestion(qsizetype(run->folders.size()), run->started),
-                            WS::Buttons::YesNo) != WS::Answer::Yes) {
+        services.messageBox(
+            undoQuestion(qsizetype(run->folders.size()), run->started, run->listFiles),
+            WS::Buttons::YesNo) != WS::Answer::Yes) {
         result.end = UndoResult::End::Declined;
         return result;
     }
-    result.removal = removeMadeFolders(std::move(run->folders), progress);
+    std::vector<MadeFolder> stillRecorded = removeJudged(*run, result.removal, progress);
     QString text = undoReport(context.environment, result.removal, result.unreadable);
-    if (result.removal.stopped()) {
-        result.end = UndoResult::End::Stopped;
-        if (const auto problem = keepOnly(*run, result.removal.left))
-            text += QStringLiteral("\r\rThe record of the run could not be updated: ") +
-                    problem->text();
-        else
-            text += QStringLiteral("\r\rThe other %1 are left for the next undo.")
-                        .arg(folders(qsizetype(result.removal.left.size())));
-    } else {
-        result.end = UndoResult::End::Done;
-        if (const auto problem = forgetRun(*run))
-            text += QStringLiteral("\r\rThe record of the run could not be removed: ") +
-                    problem->text();
-    }
+    result.end = result.removal.stopped() ? UndoResult::End::Stopped : UndoResult::End::Done;
+    text += updateRecord(*run, result.removal, stillRecorded);
     // A stop is the user's choice, not a failure.
     const bool failed = !result.removal.kept.empty() || result.unreadable > 0;
     services.messageBox(text, WS::Buttons::Ok, failed ? WS::Icon::Warning : WS::Icon::None);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // "Undo Last Run…" and --undo: removes the folders the last run made, as its
 // journal names them, and says what it did.
@@ -23,6 +24,8 @@ struct UndoResult {
     End end = End::NothingToUndo;
     Undo::RemovalOutcome removal;
     qsizetype unreadable = 0; // records of the journal that could not be read
+    // Which run it was: "the run of 13 Dec 2026 08:01 (C:\lists\a.txt)".
+    QString run;
     // Every folder the run made is removed or was gone already.
     bool nothingLeft() const
     {
@@ -39,10 +42,14 @@ UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices
 
 // The texts, for the window, the command line and the tests. `started` may
 // be invalid (the journal's first line was damaged).
-QString undoQuestion(qsizetype folders, const QDateTime& started);
+QString undoQuestion(qsizetype folders, const QDateTime& started,
+                     const QStringList& listFiles = {});
 // The folders are named in the notation of `env`.
 QString undoReport(const Platform::Environment& env, const RemovalOutcome& outcome,
                    qsizetype unreadable);
 QString nothingToUndoText();
+QString unrecordedRunText(const QDateTime& started);
+// "the run of 13 Dec 2026 08:01", with its list files in brackets.
+QString runDescription(const QDateTime& started, const QStringList& listFiles);
 
 } // namespace Undo

@@ -4,6 +4,7 @@
 #include "app/undo_command.h"
 #include "support/test_drive.h"
 #include "undo/run_journal.h"
+#include "undo/undo_last_run.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -42,16 +43,21 @@ void TestUndoCommand::statusAndOutput()
     QFETCH(int, status);
     QFETCH(QString, out);
     TestDrive drive;
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     if (fileIn != u"none") {
-        QByteArray journal = Undo::journalHeader(QDateTime::currentDateTimeUtc());
-        for (const char* rel : {"u", "u\\a", "u\\b"}) {
-            const QByteArray host = QFile::encodeName(drive.makeFolder(QString::fromLatin1(rel)));
-            struct stat st {};
-            QCOMPARE(::lstat(host.constData(), &st), 0);
-            journal += Undo::journalRecord({host, quint64(st.st_dev), quint64(st.st_ino)});
-        }
+        QByteArray journal = Undo::journalHeader(started);
+        for (const char* rel : {"u", "u\\a", "u\\b"})
+            drive.makeFolder(QString::fromLatin1(rel));
+        // Before the record is taken, as if the run had found it so.
         if (!fileIn.isEmpty())
             drive.writeFile(fileIn + QStringLiteral("\\kept.txt"), "kept");
+        for (const char* rel : {"u", "u\\a", "u\\b"}) {
+            const QByteArray host = QFile::encodeName(drive.host(QString::fromLatin1(rel)));
+            const std::optional<Platform::FolderFacts> facts =
+                Platform::folderFacts(host.constData());
+            QVERIFY(facts);
+            journal += Undo::journalRecord({host, facts});
+        }
         QVERIFY(QDir().mkpath(drive.stateFolder()));
         QFile f(drive.stateFolder() + QStringLiteral("/run-0000001700000000000-7.journal"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -62,8 +68,11 @@ void TestUndoCommand::statusAndOutput()
     QBuffer errors;
     errors.open(QIODevice::WriteOnly);
     QCOMPARE(App::runUndoCommand(drive.context(), output, errors), status);
+    const QString which = fileIn == u"none" ? QString()
+                                            : QStringLiteral("brimwell: undoing ") +
+                                                  Undo::runDescription(started, {}) + u'\n';
     QCOMPARE(QString::fromUtf8(output.data()), out);
-    QCOMPARE(QString::fromUtf8(errors.data()), QString());
+    QCOMPARE(QString::fromUtf8(errors.data()), which);
     QCOMPARE(drive.exists(QStringLiteral("u\\a")), false);
     QCOMPARE(drive.exists(QStringLiteral("u\\b\\kept.txt")),
              !fileIn.isEmpty() && fileIn != u"none");

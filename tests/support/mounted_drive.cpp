@@ -22,7 +22,7 @@ bool mounted(const QString& mountPoint)
 
 } // namespace
 
-MountedDrive::MountedDrive(Kind kind)
+MountedDrive::MountedDrive(Kind kind) : m_kind(kind)
 {
     if (::geteuid() != 0) {
         m_whyNot = QStringLiteral("mounting a file system needs root");
@@ -37,7 +37,18 @@ MountedDrive::MountedDrive(Kind kind)
             m_whyNot = QStringLiteral("tmpfs cannot be mounted: %1").arg(qt_error_string(errno));
         return;
     }
-    mountImage(kind);
+    makeImage();
+    if (m_whyNot.isEmpty())
+        attachImage();
+}
+
+bool MountedDrive::remount()
+{
+    if (m_kind == Kind::Tmpfs || !isMounted())
+        return false;
+    unmount();
+    attachImage();
+    return isMounted();
 }
 
 MountedDrive::~MountedDrive()
@@ -68,7 +79,7 @@ bool MountedDrive::run(const QString& program, const QStringList& arguments, QBy
     return true;
 }
 
-void MountedDrive::mountImage(Kind kind)
+void MountedDrive::makeImage()
 {
     const QString image = m_dir.path() + QLatin1String("/drive.img");
     QFile file(image);
@@ -77,13 +88,18 @@ void MountedDrive::mountImage(Kind kind)
         return;
     }
     file.close();
-    const QString mkfs = kind == Kind::Ext4    ? QStringLiteral("mkfs.ext4")
-                         : kind == Kind::ExFat ? QStringLiteral("mkfs.exfat")
-                                               : QStringLiteral("mkfs.vfat");
+    const QString mkfs = m_kind == Kind::Ext4    ? QStringLiteral("mkfs.ext4")
+                         : m_kind == Kind::ExFat ? QStringLiteral("mkfs.exfat")
+                                                 : QStringLiteral("mkfs.vfat");
     const QStringList mkfsArgs =
-        kind == Kind::Ext4 ? QStringList{"-q", "-F", image} : QStringList{image};
-    if (!run(mkfs, mkfsArgs))
-        return;
+        m_kind == Kind::Ext4 ? QStringList{"-q", "-F", image} : QStringList{image};
+    run(mkfs, mkfsArgs);
+}
+
+void MountedDrive::attachImage()
+{
+    const QString image = m_dir.path() + QLatin1String("/drive.img");
+    const Kind kind = m_kind;
     if (kind == Kind::Fat) {
         // fusefat reads the image itself.
         m_driver = std::make_unique<QProcess>();

@@ -22,6 +22,9 @@ public:
     MountedDrive& operator=(const MountedDrive&) = delete;
 
     bool isMounted() const { return m_whyNot.isEmpty(); }
+    // Unmounts it and mounts the same image again, as a stick pulled out and
+    // put back in; false where there is no image (a tmpfs keeps nothing).
+    bool remount();
     // Why it could not be mounted, for a skip message.
     const QString& whyNot() const { return m_whyNot; }
     // Where it is mounted (host path).
@@ -29,11 +32,13 @@ public:
 
 private:
     bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
-    void mountImage(Kind kind);
+    void makeImage();
+    void attachImage();
     bool waitForMount();
     void unmount();
 
     QTemporaryDir m_dir;
+    Kind m_kind;
     QString m_whyNot;
     QString m_loopDevice;
     std::unique_ptr<QProcess> m_driver; // a FUSE driver, run in the foreground

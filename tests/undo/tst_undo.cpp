@@ -18,6 +18,7 @@
 #include <csignal>
 #include <map>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -79,6 +80,7 @@ enum class Change {
     ParentReplacedByLink,
     FileWhereFolderWas,
     FolderMovedAway,
+    TreeMadeAgainByHand,
 };
 
 // Owner rights on every folder below `root`, a folder before what is in it;
@@ -125,11 +127,15 @@ private slots:
     void journalRecordsOnlyWhatTheRunMade();
     void laterRunReplacesTheRecord();
     void runsInOneMillisecondAreKeptApart();
-    void onlyFoldersStillThereAreRecorded();
+    void unprovenFolderIsKept();
     void manyThreadsEachRecordedOnce();
     void killedRunIsUndone();
     void stoppedUndo_data();
     void stoppedUndo();
+    void unrecordedRunUndoesNothing_data();
+    void unrecordedRunUndoesNothing();
+    void runStillGoingKeepsItsRecord();
+    void recordThatIsALinkIsNotFollowed();
 
 private:
     // Runs the creation over one list file of `lines` with the journal on,
@@ -192,45 +198,45 @@ void TestUndo::writeJournal(const QByteArray& bytes)
 
 Undo::MadeFolder TestUndo::madeFolder(const QString& relative) const
 {
-    struct stat st {};
     const QByteArray host = QFile::encodeName(m_drive->host(relative));
-    if (::lstat(host.constData(), &st) != 0)
-        return {host, 0, 0};
-    return {host, quint64(st.st_dev), quint64(st.st_ino)};
+    return {host, Platform::folderFacts(host.constData())};
 }
 
 // The run makes u\a, u\a\b, u\a\c, u\d and u\pre\x; u and u\pre were there
 // before, with a file in u\pre. `removed`: what the undo takes away of the
-// tree as it stands after the change; everything else stays as it is.
+// tree as it stands after the change; everything else stays as it is. A
+// made folder whose content the user changed is kept as changed, even once
+// empty again.
 void TestUndo::nothingLost_data()
 {
     QTest::addColumn<Change>("change");
     QTest::addColumn<QStringList>("removed");
     QTest::addColumn<int>("notEmpty");
+    QTest::addColumn<int>("changed");
     QTest::addColumn<int>("outOfReach");
-    QTest::addColumn<bool>("nothingLeft");
 
     const QStringList all{"u/a/b", "u/a/c", "u/a", "u/d", "u/pre/x"};
-    QTest::newRow("untouched: every made folder goes") << Change::None << all << 0 << 0 << true;
+    QTest::newRow("untouched: every made folder goes") << Change::None << all << 0 << 0 << 0;
     QTest::newRow("a file in a made folder keeps it and its parents")
-        << Change::FileInMadeFolder << QStringList{"u/a/c", "u/d", "u/pre/x"} << 2 << 0 << false;
-    QTest::newRow("a made folder the user removed is gone")
-        << Change::MadeFolderRemovedByUser << QStringList{"u/a/c", "u/a", "u/d", "u/pre/x"} << 0
-        << 0 << true;
+        << Change::FileInMadeFolder << QStringList{"u/a/c", "u/d", "u/pre/x"} << 1 << 1 << 0;
+    QTest::newRow("a made folder the user removed is gone, its parent changed")
+        << Change::MadeFolderRemovedByUser << QStringList{"u/a/c", "u/d", "u/pre/x"} << 0 << 1 << 0;
     QTest::newRow("a made tree the user removed is gone")
-        << Change::TreeRemovedByUser << QStringList{"u/d", "u/pre/x"} << 0 << 0 << true;
+        << Change::TreeRemovedByUser << QStringList{"u/d", "u/pre/x"} << 0 << 0 << 0;
     QTest::newRow("a link where a made folder was stays, its target too")
         << Change::MadeFolderReplacedByLink << QStringList{"u/a/b", "u/a/c", "u/a", "u/pre/x"} << 0
-        << 0 << true;
+        << 0 << 0;
     QTest::newRow("another folder put back under the same name stays")
         << Change::MadeFolderReplacedByFolder << QStringList{"u/a/b", "u/a/c", "u/a", "u/pre/x"}
-        << 0 << 0 << true;
+        << 0 << 0 << 0;
+    QTest::newRow("the same folders made again by hand stay")
+        << Change::TreeMadeAgainByHand << QStringList{"u/d", "u/pre/x"} << 0 << 0 << 0;
     QTest::newRow("a parent replaced by a link is not followed")
-        << Change::ParentReplacedByLink << QStringList{"u/d", "u/pre/x"} << 0 << 2 << false;
+        << Change::ParentReplacedByLink << QStringList{"u/d", "u/pre/x"} << 0 << 0 << 2;
     QTest::newRow("a file where a made folder was stays")
-        << Change::FileWhereFolderWas << QStringList{"u/a/b", "u/d", "u/pre/x"} << 1 << 0 << false;
+        << Change::FileWhereFolderWas << QStringList{"u/a/b", "u/d", "u/pre/x"} << 0 << 1 << 0;
     QTest::newRow("made folders moved elsewhere are not chased")
-        << Change::FolderMovedAway << QStringList{"u/a/c", "u/a", "u/pre/x"} << 0 << 0 << true;
+        << Change::FolderMovedAway << QStringList{"u/a/c", "u/pre/x"} << 0 << 1 << 0;
 }
 
 void TestUndo::nothingLost()
@@ -238,8 +244,8 @@ void TestUndo::nothingLost()
     QFETCH(Change, change);
     QFETCH(QStringList, removed);
     QFETCH(int, notEmpty);
+    QFETCH(int, changed);
     QFETCH(int, outOfReach);
-    QFETCH(bool, nothingLeft);
 
     m_drive->writeFile("u\\pre\\keep.txt", "before the run");
     m_drive->writeFile("other\\inner\\held.txt", "elsewhere");
@@ -247,6 +253,8 @@ void TestUndo::nothingLost()
     runJournaled({"C:\\u\\a\\b", "C:\\u\\a\\c", "C:\\u\\d", "C:\\u\\pre\\x"});
     for (const char* made : {"u\\a\\b", "u\\a\\c", "u\\d", "u\\pre\\x"})
         QVERIFY(m_drive->isFolder(QString::fromLatin1(made)));
+    // The user comes later than the drive's time step after the run.
+    QThread::msleep(30);
 
     const auto host = [&](const char* relative) {
         return m_drive->host(QString::fromLatin1(relative));
@@ -285,6 +293,12 @@ void TestUndo::nothingLost()
         QVERIFY(QDir().rename(host("u/a/b"), host("other/b")));
         QVERIFY(QDir().rename(host("u/d"), host("other/d")));
         break;
+    case Change::TreeMadeAgainByHand:
+        // The file system may hand the new folders the numbers of the old.
+        QVERIFY(QDir(host("u/a")).removeRecursively());
+        QVERIFY(QDir().mkpath(host("u/a/b")));
+        QVERIFY(QDir().mkpath(host("u/a/c")));
+        break;
     }
 
     const std::map<QString, QByteArray> before = scan(m_drive->outside());
@@ -302,9 +316,10 @@ void TestUndo::nothingLost()
                                  [&](const Undo::KeptFolder& k) { return k.why == why; }));
     };
     QCOMPARE(kept(Why::NotEmpty), notEmpty);
+    QCOMPARE(kept(Why::Changed), changed);
     QCOMPARE(kept(Why::OutOfReach), outOfReach);
-    QCOMPARE(kept(Why::CannotRemove), 0);
-    QCOMPARE(result.nothingLeft(), nothingLeft);
+    QCOMPARE(int(result.removal.kept.size()), notEmpty + changed + outOfReach);
+    QCOMPARE(result.nothingLeft(), notEmpty + changed + outOfReach == 0);
     QVERIFY(text.startsWith(QStringLiteral("Removed %1 folder").arg(removed.size())));
 
     // Once undone, the run is forgotten, whatever was kept.
@@ -436,8 +451,8 @@ void TestUndo::damagedJournal_data()
     QTest::newRow("first line damaged") << "header" << 3 << 0 << false << "Removed 3 folders.";
     QTest::newRow("not a journal at all")
         << "garbage" << 0 << 1 << true << "The record of 1 folder could not be read";
-    QTest::newRow("empty: killed before its first line")
-        << "empty" << 0 << 0 << true << "Nothing to undo.";
+    QTest::newRow("empty: a run that could not keep its record")
+        << "empty" << 0 << 0 << true << "could not be recorded; nothing to undo.";
     QTest::newRow("the folder's drive is not there")
         << "drive" << 2 << 0 << true << "its drive is not there:\rZ:\\";
     QTest::newRow("the folder's drive is there, the folder gone")
@@ -478,7 +493,7 @@ void TestUndo::damagedJournal()
         // Recorded on a drive that was since taken away: the path leads
         // nowhere, on another device than the folder's.
         hit.hostPath = QFile::encodeName(m_drive->outside()) + "/unplugged/hit";
-        hit.device += 1;
+        hit.facts->identity.device += 1;
         bytes = header + good + Undo::journalRecord(hit);
     } else if (damage == u"gone") {
         QVERIFY(removeFolder(m_drive->host("j/hit")));
@@ -520,7 +535,18 @@ void TestUndo::journalRecordsOnlyWhatTheRunMade()
     const auto byPath = [](const auto& a, const auto& b) { return a.hostPath < b.hostPath; };
     std::sort(recorded.begin(), recorded.end(), byPath);
     std::sort(expected.begin(), expected.end(), byPath);
-    QCOMPARE(recorded, expected);
+    QCOMPARE(recorded.size(), expected.size());
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        // Each as made: a parent changed since, as the run made in it.
+        QCOMPARE(recorded[i].hostPath, expected[i].hostPath);
+        QVERIFY(recorded[i].facts && expected[i].facts);
+        QCOMPARE(recorded[i].facts->identity, expected[i].facts->identity);
+        QCOMPARE(recorded[i].facts->birth, expected[i].facts->birth);
+        QCOMPARE(recorded[i].facts->mountId, expected[i].facts->mountId);
+        QVERIFY(recorded[i].facts->changed <= expected[i].facts->changed);
+    }
+    QCOMPARE(run->listFiles, QStringList{QStringLiteral("C:\\lists\\l.txt")});
+    QVERIFY(run->ended.isValid());
     // Kept where the state belongs, never beside the settings nor on the drive.
     QVERIFY(run->file.startsWith(m_drive->stateFolder() + u'/'));
 }
@@ -547,7 +573,7 @@ void TestUndo::runsInOneMillisecondAreKeptApart()
         Undo::RunJournal journal(m_drive->userFolders());
         const QByteArray made = root + "/quick" + QByteArray::number(i);
         QCOMPARE(::mkdir(made.constData(), 0755), 0);
-        journal.folderMade(made, root.size());
+        journal.folderMade(made, root.size(), Platform::folderFacts(made.constData()));
         QVERIFY2(!journal.problem(), qPrintable(problemText(journal.problem())));
     }
     const std::optional<Undo::LastRun> last = Undo::readLastRun(m_drive->userFolders());
@@ -556,28 +582,34 @@ void TestUndo::runsInOneMillisecondAreKeptApart()
     QVERIFY(last->folders[0].hostPath.endsWith("/quick49"));
 }
 
-// The journal looks a folder up after the run handed it over: what is no
-// longer a folder by then (gone, or a file or a link put in its place) is
-// not recorded, so undo has nothing there to take.
-void TestUndo::onlyFoldersStillThereAreRecorded()
+// A folder whose facts could not be taken when it was made is recorded as
+// such: undo keeps it and says why, or counts it gone when nothing is there.
+void TestUndo::unprovenFolderIsKept()
 {
     const QByteArray root = QFile::encodeName(m_drive->hostRoot());
-    m_drive->makeFolder("still");
-    m_drive->makeFolder("target");
-    m_drive->writeFile("file", "a file");
-    QVERIFY(QFile::link(m_drive->host("target"), m_drive->host("link")));
+    m_drive->makeFolder("proven");
+    m_drive->makeFolder("unproven");
     {
         Undo::RunJournal journal(m_drive->userFolders());
-        for (const char* name : {"/gone", "/still", "/file", "/link"})
-            journal.folderMade(root + name, root.size());
-        journal.flush();
+        journal.folderMade(root + "/proven", root.size(),
+                           Platform::folderFacts((root + "/proven").constData()));
+        journal.folderMade(root + "/unproven", root.size(), std::nullopt);
+        journal.folderMade(root + "/gone", root.size(), std::nullopt);
+        journal.finish();
         QVERIFY2(!journal.problem(), qPrintable(problemText(journal.problem())));
     }
     const std::optional<Undo::LastRun> last = Undo::readLastRun(m_drive->userFolders());
     QVERIFY(last);
-    QCOMPARE(last->folders.size(), size_t(1));
-    QVERIFY(last->folders[0].hostPath.endsWith("/still"));
+    QCOMPARE(last->folders.size(), size_t(3));
     QCOMPARE(last->unreadable, 0);
+    QString text;
+    const Undo::UndoResult result = undo(&text);
+    QCOMPARE(result.removal.removed, 1);
+    QCOMPARE(result.removal.gone, 1);
+    QVERIFY(m_drive->isFolder("unproven"));
+    QCOMPARE(text,
+             QStringLiteral("Removed 1 folder.\r\r1 folder was kept because the run could not "
+                            "note which folder it made:\rC:\\unproven"));
 }
 
 // Threads hand their folders over while the journal records them: each
@@ -608,13 +640,14 @@ void TestUndo::manyThreadsEachRecordedOnce()
             threads.emplace_back([&, t] {
                 for (int i = 0; i < kEach; ++i) {
                     if (i == kEach / 2)
-                        journal.folderMade(tooLong, root.size());
+                        journal.folderMade(tooLong, root.size(), std::nullopt);
                     // Pauses let the journal's thread take rounds in between.
                     if (i % 250 == 0)
                         QThread::msleep(1);
                     const QByteArray& path = paths[size_t(t)][size_t(i)];
                     if (::mkdir(path.constData(), 0755) == 0)
-                        journal.folderMade(path, root.size());
+                        journal.folderMade(path, root.size(),
+                                           Platform::folderFacts(path.constData()));
                 }
             });
         }
@@ -628,6 +661,9 @@ void TestUndo::manyThreadsEachRecordedOnce()
     std::multiset<QByteArray> recorded;
     for (const Undo::MadeFolder& folder : last->folders)
         recorded.insert(folder.hostPath);
+    // Longer than a block, and without facts: recorded whole all the same.
+    QCOMPARE(recorded.count(tooLong), size_t(kThreads));
+    recorded.erase(tooLong);
     QCOMPARE(recorded.size(), expected.size());
     QVERIFY(std::equal(recorded.begin(), recorded.end(), expected.begin()));
 }
@@ -673,7 +709,8 @@ void TestUndo::killedRunIsUndone()
     // its journal was last written.
     QSet<QByteArray> notEmpty;
     for (const Undo::KeptFolder& k : result.removal.kept) {
-        QCOMPARE(k.why, Why::NotEmpty);
+        // Folders made in it after the last record changed it, or fill it.
+        QVERIFY(k.why == Why::NotEmpty || k.why == Why::Changed);
         notEmpty.insert(k.hostPath);
     }
     for (const Undo::MadeFolder& f : last->folders)
@@ -752,8 +789,9 @@ void TestUndo::stoppedUndo()
     services.answers.push_back(Platform::WindowServices::Answer::Yes);
     QCOMPARE(Undo::undoLastRun(m_drive->context(), services, Undo::UndoAsk::Ask).end,
              Undo::UndoResult::End::Done);
-    const QString run = damagedFirstLine ? QStringLiteral("the last run")
-                                         : QStringLiteral("the run of 13 Dec 2026 08:01");
+    // A damaged first line: the record's name still tells when the run was.
+    const QString run = Undo::runDescription(
+        damagedFirstLine ? QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC) : started, {});
     QCOMPARE(services.messageTexts(),
              (QStringList{QStringLiteral("Remove the %1 folders that %2 created? Folders that now "
                                          "hold anything are kept.")
@@ -762,6 +800,109 @@ void TestUndo::stoppedUndo()
                           QStringLiteral("Removed %1 folders.").arg(left)}));
     QVERIFY(!m_drive->exists("s\\p0"));
     QCOMPARE(undo().end, Undo::UndoResult::End::NothingToUndo);
+}
+
+// A run whose record cannot be kept (a full drive, a state folder it may
+// not write to) leaves nothing older to be taken for it: undo says so and
+// removes nothing, the first run's folders included.
+void TestUndo::unrecordedRunUndoesNothing_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("state folder on a full drive") << "full";
+    QTest::newRow("state folder not writable") << "read-only";
+}
+
+void TestUndo::unrecordedRunUndoesNothing()
+{
+    QFETCH(QString, why);
+    const QByteArray state = QFile::encodeName(m_drive->stateFolder());
+    runJournaled({"C:\\first\\kept"});
+    bool mounted = false;
+    if (why == u"full") {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small drive needs root; the other row runs as an ordinary user");
+        // The first run's record moves onto the small drive, which is then filled.
+        const QByteArray aside = state + ".aside";
+        QVERIFY(QDir().rename(QString::fromLocal8Bit(state), QString::fromLocal8Bit(aside)));
+        QVERIFY(QDir().mkpath(QString::fromLocal8Bit(state)));
+        QCOMPARE(::mount("tmpfs", state.constData(), "tmpfs", 0, "size=64k"), 0);
+        mounted = true;
+        for (const QString& f : QDir(QString::fromLocal8Bit(aside)).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QString::fromLocal8Bit(aside) + u'/' + f,
+                                QString::fromLocal8Bit(state) + u'/' + f));
+        QFile filler(QString::fromLocal8Bit(state) + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root may write anywhere; runs as an ordinary user too");
+        QVERIFY(QFile::setPermissions(QString::fromLocal8Bit(state),
+                                      QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(state.constData(), MNT_DETACH);
+        QFile::setPermissions(QString::fromLocal8Bit(state),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    m_drive->writeFile("lists\\l.txt", "C:\\second\\made");
+    {
+        Platform::ScriptedWindowServices services;
+        Core::RunGuard busy;
+        const Undo::RecordedRun run =
+            Undo::runRecorded(m_drive->context(), {QStringLiteral("C:\\lists\\l.txt")}, services,
+                              busy, ReportAt::kCreation, ReportAt::kHelp);
+        QVERIFY(run.recordProblem);
+    }
+    QVERIFY(m_drive->isFolder("second\\made"));
+    QString text;
+    undo(&text);
+    QVERIFY2(text.startsWith(QStringLiteral("The last run (")) &&
+                 text.endsWith(QStringLiteral(") could not be recorded; nothing to undo.")),
+             qPrintable(text));
+    QVERIFY(m_drive->isFolder("first\\kept"));
+    QVERIFY(m_drive->isFolder("second\\made"));
+}
+
+// A run that starts while another still goes on leaves the other's record
+// alone; the one that started last is the last run.
+void TestUndo::runStillGoingKeepsItsRecord()
+{
+    const QByteArray root = QFile::encodeName(m_drive->hostRoot());
+    const QDir state(m_drive->stateFolder());
+    Undo::RunJournal first(m_drive->userFolders());
+    first.aboutToMake();
+    QCOMPARE(::mkdir(root + "/one", 0755), 0);
+    first.folderMade(root + "/one", root.size(), Platform::folderFacts(root + "/one"));
+    first.flush();
+    QThread::msleep(2); // a later start
+    {
+        Undo::RunJournal second(m_drive->userFolders());
+        second.aboutToMake();
+        QCOMPARE(::mkdir(root + "/two", 0755), 0);
+        second.folderMade(root + "/two", root.size(), Platform::folderFacts(root + "/two"));
+    }
+    QCOMPARE(state.entryList({"*.journal"}, QDir::Files).size(), 2);
+    first.finish();
+    QCOMPARE(undo().removal.removed, 1);
+    QVERIFY(!m_drive->exists("two"));
+    QVERIFY(m_drive->isFolder("one"));
+}
+
+// A link named like a record is not read through: undo ends at once, says
+// the record could not be read and removes nothing.
+void TestUndo::recordThatIsALinkIsNotFollowed()
+{
+    QVERIFY(QDir().mkpath(m_drive->stateFolder()));
+    QVERIFY(makeLink(QStringLiteral("/dev/zero"),
+                     m_drive->stateFolder() + QStringLiteral("/run-9999999999999-1-1.journal")));
+    QString text;
+    const Undo::UndoResult result = undo(&text);
+    QCOMPARE(result.unreadable, 1);
+    QCOMPARE(result.removal.removed, 0);
+    QVERIFY2(text.contains(QStringLiteral("could not be read")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestUndo)
