@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -37,7 +38,12 @@ MountedDrive::MountedDrive(Kind kind) : m_kind(kind)
             m_whyNot = QStringLiteral("tmpfs cannot be mounted: %1").arg(qt_error_string(errno));
         return;
     }
-    makeImage();
+    if (kind == Kind::SlowShare) {
+        if (!QDir().mkpath(store()))
+            m_whyNot = QStringLiteral("no temporary folder");
+    } else {
+        makeImage();
+    }
     if (m_whyNot.isEmpty())
         attachImage();
 }
@@ -100,7 +106,18 @@ void MountedDrive::attachImage()
 {
     const QString image = m_dir.path() + QLatin1String("/drive.img");
     const Kind kind = m_kind;
-    if (kind == Kind::Fat) {
+    if (kind == Kind::SlowShare) {
+        const QString program = qEnvironmentVariable("BRIMWELL_SLOW_SHARE");
+        if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+            m_whyNot = QStringLiteral("no slow share program (BRIMWELL_SLOW_SHARE)");
+            return;
+        }
+        m_driver = std::make_unique<QProcess>();
+        m_driver->setStandardOutputFile(QProcess::nullDevice());
+        m_driver->start(program, {"-f", "-o",
+                                  "delay_us=1000,attr_timeout=0,entry_timeout=0,negative_timeout=0",
+                                  store(), root()});
+    } else if (kind == Kind::Fat) {
         // fusefat reads the image itself.
         m_driver = std::make_unique<QProcess>();
         m_driver->setStandardOutputFile(QProcess::nullDevice());
