@@ -28,11 +28,12 @@ void describe(QCommandLineParser& parser)
                                 "reads a list from standard input. The result (\"Done.\" and "
                                 "what failed) goes to standard output; messages, and every "
                                 "failure as \"brimwell: FILE:LINE: FOLDER: CAUSE\", to standard "
-                                "error. Ctrl+C stops the run once the folders under way are "
-                                "made (\"Stopped.\"); a second one ends it at once. Exit "
-                                "status: 0 done, 1 something could not be read or created, or "
-                                "output was lost, 2 a list file failed the first-line test, 64 "
-                                "usage error, 130 stopped by Ctrl+C.")));
+                                "error. Ctrl+C, SIGTERM or SIGHUP stops the run once the folders "
+                                "under way are made (\"Stopped.\"); a second one ends it at "
+                                "once. Exit status: 0 done, 1 something could not be read or "
+                                "created, or output was lost, 2 a list file failed the "
+                                "first-line test, 64 usage error, 130 stopped by Ctrl+C, 143 "
+                                "by SIGTERM, 129 by SIGHUP.")));
     parser.addOption(QCommandLineOption(
         kDryRun, QStringLiteral("With --create: create nothing, print the plan of the run, one "
                                 "folder a line, tab-separated: state (new, exists, cannot), "

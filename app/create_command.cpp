@@ -60,8 +60,8 @@ int runCreateCommand(const Core::RunContext& context, const QStringList& hostFil
         services.writeDiagnostic(driveMap);
     Core::RunProgress hook;
     hook.update = [&](const Core::RunCounts& c) { progress.update(c); };
-    // Ctrl+C stops the run as Stop does in the window; a second one ends
-    // the process.
+    // Ctrl+C, SIGTERM or a hangup stops the run as Stop does in the window
+    // (the record keeps what was made); a second one ends the process.
     const App::InterruptRequest interrupt;
     hook.stopRequested = [&] { return interrupt.requested(); };
 
@@ -78,7 +78,7 @@ int runCreateCommand(const Core::RunContext& context, const QStringList& hostFil
                       .toUtf8());
     err.write(failureLines(result, lists.names).toUtf8());
     writeResult(services, result, lists.names, out);
-    return creationExitStatus(result, services.warningCount());
+    return creationExitStatus(result, services.warningCount(), interrupt.signalNumber());
 }
 
 } // namespace App

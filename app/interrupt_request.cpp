@@ -1,44 +1,68 @@
 #include "app/interrupt_request.h"
 
+#include <array>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 
 namespace App {
 
 namespace {
 
-std::atomic<bool> g_requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+constexpr std::array<int, 3> kStopSignals{SIGINT, SIGTERM, SIGHUP};
 
-struct sigaction g_before {};
+// The first stop signal's number, 0 before one came.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-void onInterrupt(int)
+// What each of kStopSignals did before, put back at the end; whether it was
+// taken over at all.
+std::array<struct sigaction, kStopSignals.size()> g_before{};
+std::array<bool, kStopSignals.size()> g_taken{};
+
+void onStopSignal(int signalNumber)
 {
-    g_requested.store(true, std::memory_order_relaxed);
+    // A later one of another signal leaves the first one's number.
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signalNumber, std::memory_order_relaxed);
 }
 
 } // namespace
 
 InterruptRequest::InterruptRequest()
 {
-    g_requested.store(false);
+    g_signal.store(0);
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // The handler goes after the first signal, so a second Ctrl+C ends the
-    // process at once.
+    // Each handler goes after its first signal, so a second one of the same
+    // signal ends the process at once.
     action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(SIGINT, &action, &g_before);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        sigaction(kStopSignals[i], nullptr, &g_before[i]);
+        // One the process was started ignoring stays ignored.
+        g_taken[i] = (g_before[i].sa_flags & SA_SIGINFO) != 0 || g_before[i].sa_handler != SIG_IGN;
+        if (g_taken[i])
+            sigaction(kStopSignals[i], &action, nullptr);
+    }
 }
 
 InterruptRequest::~InterruptRequest()
 {
-    sigaction(SIGINT, &g_before, nullptr);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        if (g_taken[i])
+            sigaction(kStopSignals[i], &g_before[i], nullptr);
+    }
 }
 
 bool InterruptRequest::requested() const
 {
-    return g_requested.load(std::memory_order_relaxed);
+    return signalNumber() != 0;
+}
+
+int InterruptRequest::signalNumber() const
+{
+    return g_signal.load(std::memory_order_relaxed);
 }
 
 } // namespace App

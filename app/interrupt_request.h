@@ -2,9 +2,11 @@
 
 namespace App {
 
-// While one lives, the first Ctrl+C (SIGINT) asks the work under way to stop
-// instead of ending the process; a second one ends it as usual. One at a
-// time.
+// While one lives, the first Ctrl+C (SIGINT), SIGTERM or hangup (SIGHUP)
+// asks the work under way to stop instead of ending the process; a second
+// one of the same signal ends it as usual. A signal the process was started
+// ignoring (SIGHUP under nohup, SIGINT in a background job) stays ignored.
+// One at a time.
 class InterruptRequest {
 public:
     InterruptRequest();
@@ -12,8 +14,11 @@ public:
     InterruptRequest(const InterruptRequest&) = delete;
     InterruptRequest& operator=(const InterruptRequest&) = delete;
 
-    // A Ctrl+C came since this was made. Safe to ask from any thread.
+    // One of those signals came since this was made. Safe to ask from any
+    // thread.
     bool requested() const;
+    // The one that came first, 0 while none has. Safe to ask from any thread.
+    int signalNumber() const;
 };
 
 } // namespace App

@@ -20,8 +20,8 @@ int runUndoCommand(const Core::RunContext& context, QIODevice& out, QIODevice& e
     App::ConsoleWindowServices services(err);
     ProgressLine progress(err, showProgress);
     services.setBeforeOutput([&] { progress.clear(); });
-    // Ctrl+C stops as Stop does in the window: the folders not yet tried
-    // stay recorded for the next undo.
+    // Ctrl+C, SIGTERM or a hangup stops as Stop does in the window: the
+    // folders not yet tried stay recorded for the next undo.
     const App::InterruptRequest interrupt;
     const Undo::RemovalProgress hook{
         [&](qsizetype done, qsizetype total) { progress.updateRemoval(done, total); },
@@ -38,7 +38,7 @@ int runUndoCommand(const Core::RunContext& context, QIODevice& out, QIODevice& e
     if (const std::optional<QString> said = services.takeLastNotice())
         out.write((App::boxTextForTerminal(*said) + u'\n').toUtf8());
     if (result.end == Undo::UndoResult::End::Stopped)
-        return kExitInterrupted;
+        return stoppedBySignalStatus(interrupt.signalNumber());
     return result.nothingLeft() ? kExitDone : kExitFailures;
 }
 

@@ -29,17 +29,25 @@ private slots:
     void cleanup();
     void run_data();
     void run();
-    void ctrlCStopsTheRun();
-    void ctrlCStopsTheUndo();
+    void stopSignalStopsTheRun_data();
+    void stopSignalStopsTheRun();
+    void stopSignalStopsTheUndo_data();
+    void stopSignalStopsTheUndo();
 
 private:
     // lists/long.txt: `leaves` folders C:\<top>\p<i % 100>\f<i>.
     void writeLongList(const QString& top, int leaves);
-    // Starts the program in the lists folder, its state folder on the drive.
-    bool start(QProcess& process, const QStringList& args);
-    // Sends Ctrl+C once `begun` holds; the program must end with status 130
-    // and "Stopped.", and `said` gets its standard output's lines.
-    void interruptOnce(QProcess& process, const std::function<bool()>& begun, QStringList& said);
+    // Starts the program in the lists folder, its state folder on the drive;
+    // it starts with `ignored` ignored (0: none) and every other stop signal
+    // as a shell leaves it.
+    bool start(QProcess& process, const QStringList& args, int ignored = 0);
+    // Sends the row's stop signals once `begun` holds (its `ignored` one
+    // first, when it has one); the program must end with the row's status and
+    // "Stopped.", and `said` gets its standard output's lines.
+    void stopOnce(QProcess& process, const std::function<bool()>& begun, QStringList& said);
+    // The rows of the two stop tests: the signal sent, one sent before it
+    // that the program was started ignoring (0: none), the exit status.
+    static void stopSignalRows();
     // The folders named f... below C:\<top>.
     int leavesUnder(const QString& top) const;
 
@@ -153,27 +161,53 @@ void TestProgram::writeLongList(const QString& top, int leaves)
     m_drive->writeFile("lists/long.txt", list);
 }
 
-bool TestProgram::start(QProcess& process, const QStringList& args)
+bool TestProgram::start(QProcess& process, const QStringList& args, int ignored)
 {
     QProcessEnvironment env = m_drive->processEnvironment();
     env.insert("XDG_STATE_HOME", m_drive->host(QStringLiteral(".xdg/state")));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(m_drive->host("lists"));
+    // Not what the test itself was started with (under nohup, say).
+    process.setChildProcessModifier([ignored] {
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            action.sa_handler = signalNumber == ignored ? SIG_IGN : SIG_DFL;
+            sigemptyset(&action.sa_mask);
+            sigaction(signalNumber, &action, nullptr);
+        }
+    });
     process.start(program(), args);
     return process.waitForStarted(30000);
 }
 
-void TestProgram::interruptOnce(QProcess& process, const std::function<bool()>& begun,
-                                QStringList& said)
+void TestProgram::stopSignalRows()
 {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("ignored");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << 0 << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0 << 143;
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP) << 0 << 129;
+}
+
+void TestProgram::stopOnce(QProcess& process, const std::function<bool()>& begun, QStringList& said)
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, ignored);
+    QFETCH(int, status);
     QDeadlineTimer deadline(60000);
     while (!begun() && !deadline.hasExpired() && process.state() == QProcess::Running)
         QThread::msleep(1);
     QVERIFY2(process.state() == QProcess::Running, "the program ended before it could be stopped");
-    ::kill(pid_t(process.processId()), SIGINT);
+    // An ignored signal is dropped as it is sent, before the next one.
+    if (ignored != 0)
+        ::kill(pid_t(process.processId()), ignored);
+    ::kill(pid_t(process.processId()), signalNumber);
     QVERIFY(process.waitForFinished(120000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit); // not ended by the signal
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(process.exitCode() == status,
+             qPrintable(QStringLiteral("exit status %1\n").arg(process.exitCode()) + err));
     said = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
     QCOMPARE(said.value(0), QStringLiteral("Stopped."));
 }
@@ -369,18 +403,28 @@ void TestProgram::run()
         QVERIFY(!m_drive->exists("made") && !m_drive->exists("many"));
 }
 
-// Ctrl+C during --create stops the run as Stop does in the window: the
-// folders being made are finished, the result says how far it got, and the
-// status says it was interrupted.
-void TestProgram::ctrlCStopsTheRun()
+void TestProgram::stopSignalStopsTheRun_data()
 {
+    stopSignalRows();
+    // As under nohup: the hangup changes nothing, Ctrl+C still stops.
+    QTest::newRow("SIGHUP ignored from the start, then SIGINT")
+        << int(SIGINT) << int(SIGHUP) << 130;
+}
+
+// Ctrl+C, SIGTERM or a hangup during --create stops the run as Stop does in
+// the window: the folders being made are finished, the result says how far
+// it got, the status says which signal stopped it (128 + its number), and
+// the record holds every folder made, so --undo takes them all.
+void TestProgram::stopSignalStopsTheRun()
+{
+    QFETCH(int, ignored);
     constexpr int lines = 300000;
     writeLongList("int", lines);
     QProcess process;
-    QVERIFY(start(process, {"--create", "long.txt"}));
+    QVERIFY(start(process, {"--create", "long.txt"}, ignored));
     // Once the run has begun to make folders.
     QStringList said;
-    interruptOnce(
+    stopOnce(
         process, [&] { return m_drive->isFolder("int\\p0\\f0"); }, said);
     if (QTest::currentTestFailed())
         return;
@@ -391,12 +435,25 @@ void TestProgram::ctrlCStopsTheRun()
     const int made = match.captured(1).remove(u',').toInt();
     QVERIFY(made > 0 && made < lines);
     QCOMPARE(leavesUnder("int"), made);
+
+    QProcess undo;
+    QVERIFY(start(undo, {"--undo"}));
+    QVERIFY(undo.waitForFinished(120000));
+    QVERIFY2(undo.exitCode() == 0, undo.readAllStandardError().constData());
+    QVERIFY(!m_drive->exists("int"));
 }
 
-// Ctrl+C during --undo stops it after the folder in hand: what was removed
-// stays removed, and the next --undo takes the rest.
-void TestProgram::ctrlCStopsTheUndo()
+void TestProgram::stopSignalStopsTheUndo_data()
 {
+    stopSignalRows();
+}
+
+// Ctrl+C, SIGTERM or a hangup during --undo stops it after the folder in
+// hand: what was removed stays removed, the status says which signal stopped
+// it, and the next --undo takes the rest.
+void TestProgram::stopSignalStopsTheUndo()
+{
+    QFETCH(int, ignored);
     constexpr int kLeaves = 30000;
     constexpr int kMade = kLeaves + 101; // with "und" and its 100 folders
     writeLongList("und", kLeaves);
@@ -406,10 +463,10 @@ void TestProgram::ctrlCStopsTheUndo()
     QCOMPARE(create.exitCode(), 0);
 
     QProcess undo;
-    QVERIFY(start(undo, {"--undo"}));
+    QVERIFY(start(undo, {"--undo"}, ignored));
     // Once the undo has begun to remove folders (the deepest go first).
     QStringList said;
-    interruptOnce(
+    stopOnce(
         undo, [&] { return !m_drive->exists("und\\p0\\f0"); }, said);
     if (QTest::currentTestFailed())
         return;
