@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -29,10 +30,10 @@ qint64 nanoseconds(const struct statx_timestamp& t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-std::optional<FolderFacts> statxFacts(const char* hostPath)
+std::optional<FolderFacts> statxFacts(int from, const char* hostPath)
 {
     struct statx sx {};
-    if (::statx(AT_FDCWD, hostPath, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+    if (::statx(from, hostPath, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_INO | STATX_CTIME | STATX_BTIME | STATX_MNT_ID | kMountIdUnique,
                 &sx) != 0)
         return std::nullopt;
@@ -52,9 +53,9 @@ std::optional<FolderFacts> statxFacts(const char* hostPath)
 }
 
 // The node's generation: nothing where the file system hands none out.
-std::optional<quint32> generationOf(const char* hostPath, bool* unsupported)
+std::optional<quint32> generationOf(int from, const char* hostPath, bool* unsupported)
 {
-    const UniqueFd fd(::open(hostPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd fd(::openat(from, hostPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.fd < 0)
         return std::nullopt;
     int generation = 0;
@@ -69,24 +70,67 @@ std::optional<quint32> generationOf(const char* hostPath, bool* unsupported)
 
 std::optional<FolderFacts> folderFacts(const char* hostPath)
 {
-    std::optional<FolderFacts> facts = statxFacts(hostPath);
+    std::optional<FolderFacts> facts = statxFacts(AT_FDCWD, hostPath);
     if (facts && !facts->birth) {
         bool unsupported = false;
-        facts->generation = generationOf(hostPath, &unsupported);
+        facts->generation = generationOf(AT_FDCWD, hostPath, &unsupported);
     }
     return facts;
 }
 
 std::optional<FolderFacts> FactsTaker::take(const char* hostPath)
 {
-    std::optional<FolderFacts> facts = statxFacts(hostPath);
+    return takeAt(AT_FDCWD, hostPath);
+}
+
+std::optional<FolderFacts> FactsTaker::takeAt(int from, const char* path)
+{
+    std::optional<FolderFacts> facts = statxFacts(from, path);
     if (!facts || facts->birth || knownWithoutGeneration(facts->mountId))
         return facts;
     bool unsupported = false;
-    facts->generation = generationOf(hostPath, &unsupported);
+    facts->generation = generationOf(from, path, &unsupported);
     if (unsupported)
         rememberWithoutGeneration(facts->mountId);
     return facts;
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void HeldFolder::hold(QByteArrayView path)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_path = path.toByteArray();
+    m_real = resolvedFolder(m_path);
+    m_fd = ::open(m_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::optional<FolderFacts> HeldFolder::factsBelow(QByteArrayView below, FactsTaker& taker) const
+{
+    if (m_fd >= 0 && below.size() > 1 && below.front() == '/')
+        return taker.takeAt(m_fd, below.data() + 1);
+    const QByteArray whole = m_path + below.toByteArray();
+    return taker.take(whole.constData());
+}
+
+bool answersAtOnce(const QByteArray& folder)
+{
+    struct statfs fs {};
+    if (::statfs(folder.constData(), &fs) != 0)
+        return false;
+    // FUSE drivers (sticks, sshfs, smbnetfs, gvfs) and network file systems.
+    static constexpr unsigned long kFarTypes[] = {0x65735546, 0x6969,     0x517B,     0xFF534D42,
+                                                  0xFE534D42, 0x00C36400, 0x01021997, 0x5346414F};
+    for (const unsigned long type : kFarTypes) {
+        if ((unsigned long)(fs.f_type) == type)
+            return false;
+    }
+    return true;
 }
 
 bool FactsTaker::knownWithoutGeneration(quint64 mountId) const

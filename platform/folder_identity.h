@@ -42,6 +42,8 @@ std::optional<FolderFacts> folderFacts(const char* hostPath);
 class FactsTaker {
 public:
     std::optional<FolderFacts> take(const char* hostPath);
+    // `path` relative to the open folder `from`.
+    std::optional<FolderFacts> takeAt(int from, const char* path);
 
 private:
     bool knownWithoutGeneration(quint64 mountId) const;
@@ -50,6 +52,36 @@ private:
     static constexpr size_t kMounts = 16;
     std::array<std::atomic<quint64>, kMounts> m_without{};
 };
+
+// A folder held open, to take the facts of the folders below it without
+// walking its whole path again for each: a run makes its folders below a
+// few drive folders.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // Holds the folder at `path` (the one held before is let go).
+    void hold(QByteArrayView path);
+    // The path held, as given, and what it resolves to (links followed).
+    const QByteArray& path() const { return m_path; }
+    const QByteArray& realPath() const { return m_real; }
+    // The facts of the folder at `below` (a path that starts with "/" and
+    // ends in a zero byte just past its size) under the held one, its last
+    // name not followed.
+    std::optional<FolderFacts> factsBelow(QByteArrayView below, FactsTaker& taker) const;
+
+private:
+    QByteArray m_path;
+    QByteArray m_real;
+    int m_fd = -1; // -1 when the folder could not be opened
+};
+
+// Whether the file system holding `folder` answers a look-up at once, as
+// a local disk's does: not a FUSE driver, not a network file system.
+bool answersAtOnce(const QByteArray& folder);
 
 // The real path of a folder (links followed), for records that must be
 // walked again without following any; the path itself when it cannot be

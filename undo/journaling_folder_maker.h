@@ -1,16 +1,12 @@
 #pragma once
 
-#include "platform/folder_identity.h"
 #include "platform/folder_maker.h"
 #include "undo/run_journal.h"
 
 namespace Undo {
 
 // Folder creation that records every folder it makes, so that the run can be
-// undone: the folders the maker below made, never one that was there. What
-// the file system tells of a folder is taken right after making it, on the
-// thread that made it, so that the record keeps pace with the run however
-// slow each call is, and no other folder can have taken its place.
+// undone: the folders the maker below made, never one that was there.
 class JournalingFolderMaker final : public Platform::FolderMaker {
 public:
     JournalingFolderMaker(Platform::FolderMaker& maker, RunJournal& journal)
@@ -23,7 +19,7 @@ public:
         m_journal.aboutToMake();
         const int err = m_maker.makeFolder(host, rootSize);
         if (err == 0)
-            m_journal.folderMade(host, rootSize, m_facts.take(host.data()));
+            m_journal.folderMade(host, rootSize);
         return err;
     }
     Platform::PathLook look(const char* host,
@@ -36,7 +32,6 @@ public:
 private:
     Platform::FolderMaker& m_maker;
     RunJournal& m_journal;
-    Platform::FactsTaker m_facts;
 };
 
 } // namespace Undo

@@ -114,16 +114,41 @@ void RunJournal::writeInTime()
     }
 }
 
+void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize)
+{
+    Slot& slot = slotOfThisThread();
+    const QByteArrayView root = hostPath.first(rootSize);
+    if (QByteArrayView(slot.root) != root || slot.root.isNull()) [[unlikely]] {
+        slot.root = root.toByteArray();
+        slot.near = Platform::answersAtOnce(rootSize > 0 ? slot.root : QByteArray("."));
+    }
+    if (slot.near) {
+        hand(hostPath, rootSize, Taken::Here, {});
+        return;
+    }
+    const std::optional<Platform::FolderFacts> facts = m_facts.take(hostPath.data());
+    hand(hostPath, rootSize, facts ? Taken::ByMaker : Taken::NotAtAll,
+         facts.value_or(Platform::FolderFacts{}));
+}
+
 void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize,
                             const std::optional<Platform::FolderFacts>& facts)
+{
+    hand(hostPath, rootSize, facts ? Taken::ByMaker : Taken::NotAtAll,
+         facts.value_or(Platform::FolderFacts{}));
+}
+
+void RunJournal::hand(QByteArrayView hostPath, qsizetype rootSize, Taken taken,
+                      const Platform::FolderFacts& facts)
 {
     // A journal that cannot be kept takes no more records.
     if (m_broken.load(std::memory_order_relaxed)) [[unlikely]]
         return;
     Slot& slot = slotOfThisThread();
-    // Its facts, its root size, its size, the path and a closing zero.
-    const qsizetype size =
-        qsizetype(sizeof facts) + 2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
+    // How its facts come, its facts, its root size, its size, the path and a
+    // closing zero for the look-up, which then needs no copy.
+    const qsizetype size = qsizetype(sizeof taken + sizeof facts) +
+                           2 * qsizetype(sizeof(qsizetype)) + hostPath.size() + 1;
     if (!slot.current || slot.current->capacity - slot.used < size) [[unlikely]] {
         aboutToMake();
         if (nextBlock(slot, size))
@@ -131,7 +156,8 @@ void RunJournal::folderMade(QByteArrayView hostPath, qsizetype rootSize,
     }
     Block& block = *slot.current;
     char* end =
-        putRaw(putRaw(putRaw(block.bytes.get() + slot.used, facts), rootSize), hostPath.size());
+        putRaw(putRaw(putRaw(putRaw(block.bytes.get() + slot.used, taken), facts), rootSize),
+               hostPath.size());
     std::memcpy(end, hostPath.data(), size_t(hostPath.size()));
     end[hostPath.size()] = '\0';
     slot.used += size;
@@ -345,23 +371,35 @@ void RunJournal::removeOlderRuns(bool keptHere)
 void RunJournal::appendRecords(QByteArrayView made)
 {
     while (!made.isEmpty()) {
-        const auto facts = takeRaw<std::optional<Platform::FolderFacts>>(made);
+        const auto taken = takeRaw<Taken>(made);
+        const auto given = takeRaw<Platform::FolderFacts>(made);
         const auto rootSize = takeRaw<qsizetype>(made);
         const auto size = takeRaw<qsizetype>(made);
         const QByteArrayView host = made.first(size);
         made = made.sliced(size + 1);
         // Only the drive's folder is resolved: below it, the path is the one
-        // the run made, and undoing never follows a link there.
+        // the run made, and undoing never follows a link there. A look-up
+        // here starts from the drive's folder, held open, rather than
+        // walking its whole path again for every folder.
         QByteArrayView head = host;
         QByteArrayView tail;
         if (rootSize > 0) {
-            if (QByteArrayView(m_root) != host.first(rootSize)) {
-                m_root = host.first(rootSize).toByteArray();
-                m_realRoot = Platform::resolvedFolder(m_root);
-            }
-            head = m_realRoot;
+            if (QByteArrayView(m_root.path()) != host.first(rootSize))
+                m_root.hold(host.first(rootSize));
+            head = m_root.realPath();
             tail = host.sliced(rootSize);
         }
+        std::optional<Platform::FolderFacts> facts;
+        if (taken == Taken::ByMaker)
+            facts = given;
+        else if (taken == Taken::Here && rootSize > 0)
+            facts = m_root.factsBelow(tail, m_facts);
+        else if (taken == Taken::Here)
+            facts = m_facts.take(host.data());
+        // A folder gone, or replaced by a file or a link, before it was
+        // looked at here: nothing of the run is left there to undo.
+        if (taken == Taken::Here && !facts)
+            continue;
         appendJournalRecord(m_records, head, tail, facts);
     }
 }

@@ -29,18 +29,25 @@
 namespace Undo {
 
 // Records the folders a run hands it (JournalingFolderMaker does, for every
-// folder its run makes, with what the file system told of it right after
-// making it, on the thread that made it). Build it before the run starts;
-// call aboutToMake() before the run's first folder, finish() after the run.
+// folder its run makes). Build it before the run starts; call aboutToMake()
+// before the run's first folder, finish() after the run.
 //
-// The maker only copies the path and its facts into a block of its own
-// thread and publishes how far it wrote: no lock, no system call, and it
-// never wakes anyone (waking a thread on another core costs the maker more
-// than the hand-over). A thread of its own writes the records every
-// kRecordEvery while folders come, at least every kFlushAfter: a run killed
-// midway loses the record of the folders it made in the last kFlushAfter at
-// most, never one already written. The file is not synced: a power cut may
-// lose more.
+// The maker only copies the path into a block of its own thread and
+// publishes how far it wrote: no lock, and it never wakes anyone (waking a
+// thread on another core costs the maker more than the hand-over). A thread
+// of its own writes the records every kRecordEvery while folders come, at
+// least every kFlushAfter: a run killed midway loses the record of the
+// folders it made in the last kFlushAfter at most, never one already
+// written. The file is not synced: a power cut may lose more.
+//
+// What a folder's file system tells of it is taken where that is cheap: on
+// a drive that answers at once, by the journal's thread, a moment after the
+// mkdir() and off the run's path (taken by the making threads it cost the
+// 100,000-folder run on tmpfs a fifth of its time, on 14 Dec 2026); a folder
+// another program removed and put back in that moment is recorded as the
+// run's, and undo then takes it only while it is empty. On a FUSE drive or
+// a share, where one look-up at a time could never keep pace with a run of
+// many threads, by the thread that made the folder, right after making it.
 //
 // The hand-over (a block per thread, its next lines asked for ahead) is
 // written for speed, for the figure "100,000 new folders, journaled vs not"
@@ -78,8 +85,14 @@ public:
     }
     // A folder the run has just made, from any thread: `hostPath` is the
     // folder as made, its first `rootSize` bytes the drive's folder (or the
-    // current folder) it was made below; `facts` what its file system told
-    // of it, nothing when they could not be taken (undo then keeps it).
+    // current folder) it was made below. On a drive that answers at once
+    // (a local disk) the journal's thread takes what its file system tells
+    // of it, off the run's path; elsewhere (a FUSE driver, a share) the
+    // calling thread does, right away, so that the record keeps pace with
+    // the run however slow each call is.
+    void folderMade(QByteArrayView hostPath, qsizetype rootSize);
+    // The same with its facts taken already: nothing when they could not be
+    // (undo then keeps the folder).
     void folderMade(QByteArrayView hostPath, qsizetype rootSize,
                     const std::optional<Platform::FolderFacts>& facts);
 
@@ -110,6 +123,8 @@ private:
         // The making thread's alone.
         Block* current = nullptr;
         qsizetype used = 0;
+        QByteArray root;   // the drive's folder of its last folder
+        bool near = false; // and whether that drive answers at once
         // Guards what follows: the blocks in the order they were written,
         // the last one `current`, and blocks recorded, to be used again.
         std::mutex mutex;
@@ -136,6 +151,10 @@ private:
     void removeOlderRuns(bool keptHere);
     // With m_writeMutex held: the records of the folders in `made`.
     void appendRecords(QByteArrayView made);
+    // How a folder's facts come with it.
+    enum class Taken : char { Here, ByMaker, NotAtAll };
+    void hand(QByteArrayView hostPath, qsizetype rootSize, Taken taken,
+              const Platform::FolderFacts& facts);
     // Records everything that waits; false when there was nothing.
     bool record();
     void write(const QByteArray& records);
@@ -169,8 +188,8 @@ private:
     std::vector<Slot*> m_taking;  // the slots of the round
     std::vector<Block*> m_blocks; // one slot's blocks of the round
     Platform::AppendOnlyFile m_out;
-    QByteArray m_root;     // the drive's folder resolved last
-    QByteArray m_realRoot; // what it resolves to
+    Platform::HeldFolder m_root; // the drive's folder resolved last
+    Platform::FactsTaker m_facts;
 };
 
 } // namespace Undo
