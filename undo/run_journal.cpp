@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -397,8 +398,9 @@ void RunJournal::appendRecords(QByteArrayView made)
         else if (taken == Taken::Here)
             facts = m_facts.take(host.data());
         // A folder gone, or replaced by a file or a link, before it was
-        // looked at here: nothing of the run is left there to undo.
-        if (taken == Taken::Here && !facts)
+        // looked at here: nothing of the run is left there to undo. One that
+        // could not be looked at for another reason is recorded as such.
+        if (taken == Taken::Here && !facts && (errno == ENOENT || errno == ENOTDIR))
             continue;
         appendJournalRecord(m_records, head, tail, facts);
     }
