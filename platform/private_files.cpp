@@ -162,16 +162,6 @@ int markFileNotInUse(const QByteArray& path, QByteArrayView mark)
     return err;
 }
 
-bool fileInUse(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool inUse = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return inUse;
-}
-
 std::optional<QByteArray> readRecordFile(const QByteArray& path, qint64 largest, int* error,
                                          qint64* modified)
 {

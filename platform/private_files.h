@@ -59,7 +59,6 @@ int replaceFile(const QByteArray& path, QByteArrayView bytes);
 int removeFile(const QByteArray& path);
 // The same, unless an AppendOnlyFile holds it open (EBUSY).
 int removeFileNotInUse(const QByteArray& path);
-bool fileInUse(const QByteArray& path);
 // Empties a regular file that no AppendOnlyFile holds and writes `mark` in
 // it; 0 or errno. Works on a full disk and in a folder this user may not
 // write to, as long as the file itself is the user's.
