@@ -1,5 +1,6 @@
 #include "undo/folder_proof.h"
 
+#include "concurrency/ordered_calls.h"
 #include "platform/drives.h"
 
 #include <QByteArray>
@@ -126,31 +127,36 @@ void sortIn(Judged& judged, MadeFolder&& folder, Proof proof,
 
 } // namespace
 
-Judged judgeFolders(std::vector<MadeFolder> folders, qint64 lastWritten)
+Judged judgeFolders(std::vector<MadeFolder> folders, qint64 lastWritten,
+                    const Concurrency::CallPolicy& calls)
 {
     const ChangeAllowance allowance(folders, lastWritten);
     MountFacts mounts;
     Judged judged;
-    for (MadeFolder& folder : folders) {
-        const std::optional<Platform::FolderFacts> now =
-            Platform::folderFacts(folder.hostPath.constData());
-        if (!folder.facts && !now) {
-            // Nothing of it is there to keep.
-            ++judged.notTheFolder;
-            continue;
-        }
-        bool survives = false;
-        qint64 step = timeStepOf(QString());
-        if (now) {
-            const Platform::FileSystemFacts& drive = mounts.of(*now, folder.hostPath);
-            survives = drive.stableNodes;
-            step = timeStepOf(drive.type);
-        }
-        const std::optional<qint64> allowed =
-            folder.facts ? allowance.latest(*folder.facts, step) : std::nullopt;
-        const Proof proof = judge(folder, now, survives, allowed);
-        sortIn(judged, std::move(folder), proof, now);
-    }
+    // The look-ups go as wide as the run's calls (on a share each one waits
+    // for the server); the verdicts are given in order, one at a time.
+    Concurrency::OrderedCalls<std::optional<Platform::FolderFacts>>::run(
+        calls, qsizetype(folders.size()),
+        [&](qsizetype i) { return Platform::folderFacts(folders[size_t(i)].hostPath.constData()); },
+        [&](qsizetype i, std::optional<Platform::FolderFacts>& now) {
+            MadeFolder& folder = folders[size_t(i)];
+            if (!folder.facts && !now) {
+                // Nothing of it is there to keep.
+                ++judged.notTheFolder;
+                return;
+            }
+            bool survives = false;
+            qint64 step = timeStepOf(QString());
+            if (now) {
+                const Platform::FileSystemFacts& drive = mounts.of(*now, folder.hostPath);
+                survives = drive.stableNodes;
+                step = timeStepOf(drive.type);
+            }
+            const std::optional<qint64> allowed =
+                folder.facts ? allowance.latest(*folder.facts, step) : std::nullopt;
+            const Proof proof = judge(folder, now, survives, allowed);
+            sortIn(judged, std::move(folder), proof, now);
+        });
     return judged;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "concurrency/ordered_calls.h"
 #include "platform/folder_identity.h"
 #include "undo/journal_text.h"
 
@@ -51,7 +52,9 @@ struct Judged {
     std::vector<std::pair<MadeFolder, Proof>> kept; // Changed, Unproven, Remounted
     qsizetype notTheFolder = 0; // another folder there, or nothing of an unproven one
 };
-Judged judgeFolders(std::vector<MadeFolder> folders, qint64 lastWritten);
+// The folders' look-ups are spread over threads as `calls` says.
+Judged judgeFolders(std::vector<MadeFolder> folders, qint64 lastWritten,
+                    const Concurrency::CallPolicy& calls);
 
 // For folders judged the run's and left by a stopped undo: their change
 // times as they stand now, which the removals so far have moved on.

@@ -7,8 +7,8 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 

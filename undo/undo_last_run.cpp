@@ -99,12 +99,12 @@ void appendRemounted(const Platform::Environment& env, QString& text,
 // above it), removes what is the run's; what stays recorded for a later
 // undo: those left by a stop, as they stand now, and those whose drive was
 // mounted again, which may be the run's.
-std::vector<MadeFolder> removeJudged(LastRun& run, RemovalOutcome& removal,
-                                     const RemovalProgress* progress)
+std::vector<MadeFolder> removeJudged(const Core::RunContext& context, LastRun& run,
+                                     RemovalOutcome& removal, const RemovalProgress* progress)
 {
     const qint64 lastWritten =
         run.lastWritten.isValid() ? run.lastWritten.toMSecsSinceEpoch() * 1000000 : 0;
-    Judged judged = judgeFolders(std::move(run.folders), lastWritten);
+    Judged judged = judgeFolders(std::move(run.folders), lastWritten, context.calls);
     removal = removeMadeFolders(std::move(judged.toRemove), progress);
     removal.gone += judged.notTheFolder;
     std::vector<MadeFolder> stillRecorded = removal.left;
@@ -235,7 +235,7 @@ UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices
         result.end = UndoResult::End::Declined;
         return result;
     }
-    std::vector<MadeFolder> stillRecorded = removeJudged(*run, result.removal, progress);
+    std::vector<MadeFolder> stillRecorded = removeJudged(context, *run, result.removal, progress);
     QString text = undoReport(context.environment, result.removal, result.unreadable);
     result.end = result.removal.stopped() ? UndoResult::End::Stopped : UndoResult::End::Done;
     text += updateRecord(*run, result.removal, stillRecorded);
