@@ -130,7 +130,7 @@ UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices
         result.end = UndoResult::End::Declined;
         return result;
     }
-    result.removal = removeMadeFolders(std::move(run->folders), progress);
+    result.removal = removeMadeFolders(std::move(run->folders), context.calls, progress);
     QString text = undoReport(context.environment, result.removal, result.unreadable);
     if (result.removal.stopped()) {
         result.end = UndoResult::End::Stopped;
