@@ -583,12 +583,34 @@ call_report() {
   rm -rf "$store/threads" "$store/threads-tree"
 }
 
+# The undo of a run on a remote file system mounted at C:\<drive> over
+# $store beside the run's own time: label, target. The run is journaled, as
+# the program runs it; its undo follows at once.
+undo_figure() {
+  local label=$1 target=$2 i name
+  echo "undo of the run's 5,000 new folders on $label ..." >&2
+  ours=() theirs=()
+  for ((i = 0; i < share_runs; i++)); do
+    name=undo$i
+    gen_share_lists "$name"
+    theirs+=("$("$bench" create-journaled "$tmp/sl/$name")")
+    [[ $(count_stored "$name") -eq $share_folders ]] || {
+      echo "wrong folders made on $label by the journaled run" >&2
+      exit 1
+    }
+    ours+=("$(counted "$share_folders" "$bench" undo)")
+    [[ ! -e $store/$name ]] || { echo "the undo on $label left folders" >&2; exit 1; }
+  done
+  report_of "$share_runs" "$label: undo of 5,000 new folders vs the run" "$target" \
+    "${ours[@]}" "${theirs[@]}"
+}
+
 # The figures on a remote file system mounted at C:\<drive> over $store:
 # label, whether to run the one-call-at-a-time xargs too, then the targets
 # of 5,000 new folders vs xargs -P 16 (and vs xargs), of all existing vs
-# xargs -P 16, of adding all vs find.
+# xargs -P 16, of adding all vs find, of the run's undo vs the run.
 remote_figures() {
-  local label=$1 with_seq=$2 t_par=$3 t_seq=$4 t_exist=$5 t_add=$6
+  local label=$1 with_seq=$2 t_par=$3 t_seq=$4 t_exist=$5 t_add=$6 t_undo=$7
   local i k side name tree expected out
   local -a sides=(ours par)
   ((with_seq)) && sides+=(seq)
@@ -618,6 +640,7 @@ remote_figures() {
   ((with_seq)) &&
     report_of "$share_runs" "$label: 5,000 new folders vs xargs mkdir -p" "$t_seq" "${ours[@]}" "${seq[@]}"
   report_of "$share_runs" "$label: 5,000 new folders vs xargs -P 16" "$t_par" "${ours[@]}" "${par[@]}"
+  undo_figure "$label" "$t_undo"
 
   echo "the same 5,000 folders on $label when all exist ..." >&2
   gen_share_lists ex
@@ -661,7 +684,7 @@ echo "mounting the slow share ..." >&2
 drive=share
 if mount_share; then
   call_report "slow share"
-  remote_figures "share" 1 0.5 0.10 0.5 0.25
+  remote_figures "share" 1 0.5 0.10 0.5 0.25 1.2
   unmount_share
 else
   echo "share figures skipped: $why_not"
@@ -767,7 +790,7 @@ echo "starting sshd and mounting sshfs ..." >&2
 drive=ssh
 if start_ssh; then
   call_report "sshfs"
-  remote_figures "sshfs" 0 0.3 none 0.3 0.3
+  remote_figures "sshfs" 0 0.3 none 0.3 0.3 1.2
   stop_ssh
 else
   echo "sshfs figures skipped: $why_not"

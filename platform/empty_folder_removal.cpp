@@ -65,7 +65,7 @@ int ParentWalk::open(const QByteArray& path, qsizetype slash, quint64& reached)
             errno = err;
             return -1;
         }
-        if (m_levels.size() > kKeptOpen && m_levels.back().fd >= 0) {
+        if (m_levels.size() > m_keptOpen && m_levels.back().fd >= 0) {
             ::close(m_levels.back().fd);
             m_levels.back().fd = -1;
         }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <vector>
 
 // Taking away one empty folder, and nothing else: it goes only while it is
@@ -14,10 +15,12 @@ namespace Platform {
 // The folders above the one at hand, open from the root down without
 // following a link, kept open while the next folders share them. Deep paths
 // keep only their upper levels and the last one open, so a walk never runs
-// out of descriptors.
+// out of descriptors. One thread uses a walk at a time.
 class ParentWalk {
 public:
-    ParentWalk() = default;
+    // At most `keptOpen` levels from the root stay open (at least 2), and
+    // the last one: where many walks are open at once, each keeps fewer.
+    explicit ParentWalk(size_t keptOpen = 48) : m_keptOpen(std::max<size_t>(2, keptOpen)) {}
     ~ParentWalk();
     ParentWalk(const ParentWalk&) = delete;
     ParentWalk& operator=(const ParentWalk&) = delete;
@@ -28,7 +31,6 @@ public:
     int open(const QByteArray& path, qsizetype slash, quint64& reached);
 
 private:
-    static constexpr size_t kKeptOpen = 48;
     struct Level {
         qsizetype end; // where the level's name ends in m_path
         int fd;        // -1 when closed to save descriptors
@@ -37,6 +39,7 @@ private:
     // The deepest level whose path `parent` starts with and that is open.
     size_t sharedLevels(const QByteArray& parent) const;
 
+    const size_t m_keptOpen;
     QByteArray m_path;
     std::vector<Level> m_levels; // the root first
 };

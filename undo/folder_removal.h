@@ -1,5 +1,6 @@
 #pragma once
 
+#include "concurrency/ordered_calls.h"
 #include "platform/fs_error.h"
 #include "undo/journal_text.h"
 
@@ -34,20 +35,29 @@ struct RemovalOutcome {
     qsizetype gone = 0;
     std::vector<KeptFolder> kept; // deepest first
     // Not tried, because a stop was asked for first; in the order they
-    // were given.
+    // were given. Every folder given above one of them is among them too.
     std::vector<MadeFolder> left;
     bool stopped() const { return !left.empty(); }
 };
 
-// Called after each folder; cheap calls only.
+// Both are called on the thread that called removeMadeFolders, whatever
+// threads the removals run on.
 struct RemovalProgress {
+    // After each folder tried; cheap calls only.
     std::function<void(qsizetype done, qsizetype total)> update;
-    // Asked before each folder: true leaves the rest as it is.
+    // Asked before the first folder and after each one: true leaves the rest
+    // as it is. Removals already under way on other threads are finished
+    // and counted.
     std::function<bool()> stopRequested;
 };
 
-// Removes the folders deepest first, each at most once.
+// Removes the folders deepest first, each at most once: a folder is tried
+// only after every folder given below it was. Folders of different parents
+// are removed at once on as many threads as `calls` allows (a share answers
+// each call after a round trip); what the removal found is the same as one
+// at a time.
 RemovalOutcome removeMadeFolders(std::vector<MadeFolder> folders,
+                                 const Concurrency::CallPolicy& calls,
                                  const RemovalProgress* progress = nullptr);
 
 } // namespace Undo

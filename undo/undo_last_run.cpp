@@ -105,7 +105,7 @@ std::vector<MadeFolder> removeJudged(const Core::RunContext& context, LastRun& r
     const qint64 lastWritten =
         run.lastWritten.isValid() ? run.lastWritten.toMSecsSinceEpoch() * 1000000 : 0;
     Judged judged = judgeFolders(std::move(run.folders), lastWritten, context.calls);
-    removal = removeMadeFolders(std::move(judged.toRemove), progress);
+    removal = removeMadeFolders(std::move(judged.toRemove), context.calls, progress);
     removal.gone += judged.notTheFolder;
     std::vector<MadeFolder> stillRecorded = removal.left;
     takeChangeTimesAgain(stillRecorded);

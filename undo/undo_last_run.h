@@ -33,8 +33,9 @@ struct UndoResult {
     }
 };
 
-// Asks first (with `ask`), removes the last run's folders deepest first,
-// shows the report and forgets the run. The record is the one of the
+// Asks first (with `ask`), removes the last run's folders deepest first
+// (their calls spread as the context's policy says), shows the report and
+// forgets the run. The record is the one of the
 // context's user; boxes go through `services`. A stop asked for through
 // `progress` keeps the record of the folders not tried, for the next undo.
 UndoResult undoLastRun(const Core::RunContext& context, Platform::WindowServices& services,

@@ -8,6 +8,7 @@
 #include "support/report_locations.h"
 #include "support/scripted_window_services.h"
 #include "support/test_drive.h"
+#include "support/thread_count.h"
 #include "undo/folder_removal.h"
 #include "undo/recorded_run.h"
 #include "undo/run_journal.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <set>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -98,6 +100,33 @@ void openUpForRemoval(const QString& root)
         openUpForRemoval(root + u'/' + name);
 }
 
+// Calls spread over `width` threads, which come in at once even on a local
+// disk; width 1: one at a time.
+Concurrency::CallPolicy callsOf(int width)
+{
+    Concurrency::CallPolicy calls;
+    calls.width = width;
+    calls.slowCall = std::chrono::nanoseconds(0);
+    return calls;
+}
+
+// What a removal found, its paths relative to `root`, and the tree after it.
+struct RemovalSeen {
+    qsizetype removed = 0;
+    qsizetype gone = 0;
+    QStringList kept; // "path why", in the outcome's order
+    std::map<QString, QByteArray> tree;
+};
+
+RemovalSeen seen(const Undo::RemovalOutcome& outcome, const QString& root)
+{
+    RemovalSeen out{outcome.removed, outcome.gone, {}, scan(root)};
+    for (const Undo::KeptFolder& k : outcome.kept)
+        out.kept << QString::fromLocal8Bit(k.hostPath).mid(root.size()) + u' ' +
+                        QString::number(int(k.why));
+    return out;
+}
+
 // Why a record could not be kept, for a failed check's message.
 QString problemText(const std::optional<Platform::FsFailure>& problem)
 {
@@ -136,6 +165,9 @@ private slots:
     void unrecordedRunUndoesNothing();
     void runStillGoingKeepsItsRecord();
     void recordThatIsALinkIsNotFollowed();
+    void wideRemovalMatchesOneAtATime_data();
+    void wideRemovalMatchesOneAtATime();
+    void wideRemovalOnDeepPathsKeepsDescriptors();
 
 private:
     // Runs the creation over one list file of `lines` with the journal on,
@@ -146,6 +178,9 @@ private:
     // Writes a journal of the given bytes as the last run's.
     void writeJournal(const QByteArray& bytes);
     Undo::MadeFolder madeFolder(const QString& relative) const;
+    // Chains and rows of siblings below `top`, some changed after the run;
+    // the made folders in a scrambled order.
+    std::vector<Undo::MadeFolder> makeMixedTree(const QString& top);
 
     std::unique_ptr<TestDrive> m_drive;
 };
@@ -731,17 +766,23 @@ void TestUndo::stoppedUndo_data()
 {
     QTest::addColumn<int>("stopAt");
     QTest::addColumn<bool>("damagedFirstLine");
-    QTest::newRow("at once") << 0 << false;
-    QTest::newRow("after 7") << 7 << false;
-    QTest::newRow("after 7, first line damaged") << 7 << true;
+    QTest::addColumn<int>("width");
+    QTest::newRow("at once") << 0 << false << 1;
+    QTest::newRow("after 7") << 7 << false << 1;
+    QTest::newRow("after 7, first line damaged") << 7 << true << 1;
+    QTest::newRow("at once, 8 threads") << 0 << false << 8;
+    QTest::newRow("after 7, 8 threads") << 7 << false << 8;
 }
 
 // A stop leaves the folders not yet tried, deepest first, as they are, and
-// only those recorded: the next undo names just them and takes them.
+// only those recorded: the next undo names just them and takes them. With
+// threads, the removals under way when the stop comes are finished and
+// counted, and no parent is tried after it.
 void TestUndo::stoppedUndo()
 {
     QFETCH(int, stopAt);
     QFETCH(bool, damagedFirstLine);
+    QFETCH(int, width);
     const QDateTime started = QDateTime(QDate(2026, 12, 13), QTime(8, 1), Qt::LocalTime);
     QByteArray journal = damagedFirstLine ? QByteArray("brimwell-journal 1 x\n")
                                           : Undo::journalHeader(started.toUTC());
@@ -759,31 +800,58 @@ void TestUndo::stoppedUndo()
 
     qsizetype done = 0;
     qsizetype total = 0;
-    const Undo::RemovalProgress progress{[&](qsizetype d, qsizetype t) {
-                                             done = d;
-                                             total = t;
-                                         },
-                                         [&] { return done == stopAt; }};
+    bool inOrder = true;
+    bool onCallingThread = true;
+    const std::thread::id caller = std::this_thread::get_id();
+    const Undo::RemovalProgress progress{
+        [&](qsizetype d, qsizetype t) {
+            inOrder = inOrder && d == done + 1;
+            onCallingThread = onCallingThread && std::this_thread::get_id() == caller;
+            done = d;
+            total = t;
+        },
+        [&] {
+            onCallingThread = onCallingThread && std::this_thread::get_id() == caller;
+            return done == stopAt;
+        }};
     Platform::ScriptedWindowServices services;
-    const Undo::UndoResult result =
-        Undo::undoLastRun(m_drive->context(), services, Undo::UndoAsk::DontAsk, &progress);
+    const Undo::UndoResult result = Undo::undoLastRun(m_drive->context(callsOf(width)), services,
+                                                      Undo::UndoAsk::DontAsk, &progress);
 
     QCOMPARE(result.end, Undo::UndoResult::End::Stopped);
-    QCOMPARE(result.removal.removed, qsizetype(stopAt));
-    const qsizetype left = made.size() - stopAt;
+    QVERIFY(inOrder);
+    QVERIFY(onCallingThread);
+    QCOMPARE(done, result.removal.removed);
+    QCOMPARE(total, stopAt == 0 ? 0 : made.size());
+    // One at a time, the stop comes before the next folder; with threads,
+    // the folders already under way are finished, but no parent is started.
+    if (width == 1)
+        QCOMPARE(result.removal.removed, qsizetype(stopAt));
+    else
+        QVERIFY(result.removal.removed >= stopAt && result.removal.removed <= 12);
+    QVERIFY(result.removal.kept.empty());
+    const qsizetype removed = result.removal.removed;
+    const qsizetype left = made.size() - removed;
+    QCOMPARE(qsizetype(result.removal.left.size()), left);
     QCOMPARE(services.messageTexts(),
              QStringList{QStringLiteral("Stopped.\r%1 of 15 folders were removed.\r\rThe other %2 "
                                         "folders are left for the next undo.")
-                             .arg(stopAt)
+                             .arg(removed)
                              .arg(left)});
     QCOMPARE(services.calls.back().icon, Platform::WindowServices::Icon::None);
-    // Deepest first: no parent went before its folders.
+    // Deepest first: no parent went before its folders. What is left is
+    // what still stands, in the order the run made it.
     for (int p = 0; p < 3; ++p)
         QVERIFY(m_drive->isFolder(QStringLiteral("s\\p%1").arg(p)));
-    int removed = 0;
-    for (const QString& rel : made)
-        removed += m_drive->exists(rel) ? 0 : 1;
-    QCOMPARE(removed, stopAt);
+    QStringList standing;
+    for (const QString& rel : made) {
+        if (m_drive->exists(rel))
+            standing << QString::fromLocal8Bit(madeFolder(rel).hostPath);
+    }
+    QStringList leftPaths;
+    for (const Undo::MadeFolder& f : result.removal.left)
+        leftPaths << QString::fromLocal8Bit(f.hostPath);
+    QCOMPARE(leftPaths, standing);
 
     services.clear();
     services.answers.push_back(Platform::WindowServices::Answer::Yes);
@@ -903,6 +971,119 @@ void TestUndo::recordThatIsALinkIsNotFollowed()
     QCOMPARE(result.unreadable, 1);
     QCOMPARE(result.removal.removed, 0);
     QVERIFY2(text.contains(QStringLiteral("could not be read")), qPrintable(text));
+}
+
+std::vector<Undo::MadeFolder> TestUndo::makeMixedTree(const QString& top)
+{
+    std::vector<Undo::MadeFolder> made;
+    const auto make = [&](const QString& rel) {
+        m_drive->makeFolder(rel);
+        made.push_back(madeFolder(rel));
+    };
+    make(top);
+    // Chains five deep: a parent tried before the folder in it would be kept
+    // as not empty.
+    for (int c = 0; c < 30; ++c) {
+        QString rel = top + QStringLiteral("\\c%1").arg(c);
+        make(rel);
+        for (int l = 1; l <= 4; ++l)
+            make(rel += QStringLiteral("\\l%1").arg(l));
+    }
+    // Rows of siblings, many parents side by side.
+    for (int p = 0; p < 20; ++p) {
+        make(top + QStringLiteral("\\s%1").arg(p));
+        for (int k = 0; k < 15; ++k)
+            make(top + QStringLiteral("\\s%1\\leaf%2").arg(p).arg(k));
+    }
+    // Changed after the run: a file at the bottom of a chain and in one leaf,
+    // a chain's lower part removed, a leaf replaced by another folder.
+    m_drive->writeFile(top + QStringLiteral("\\c3\\l1\\l2\\l3\\l4\\new.txt"), "after");
+    m_drive->writeFile(top + QStringLiteral("\\s5\\leaf7\\new.txt"), "after");
+    if (!QDir(m_drive->host(top + QStringLiteral("/c7/l1/l2"))).removeRecursively() ||
+        !replaceFolder(m_drive->host(top + QStringLiteral("/s9/leaf3"))))
+        return {};
+    // The record's order is not the removal's.
+    std::vector<Undo::MadeFolder> scrambled;
+    for (size_t step = 0; step < 7; ++step) {
+        for (size_t i = step; i < made.size(); i += 7)
+            scrambled.push_back(made[i]);
+    }
+    return scrambled;
+}
+
+void TestUndo::wideRemovalMatchesOneAtATime_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("2 threads") << 2;
+    QTest::newRow("8 threads") << 8;
+    QTest::newRow("64 threads") << 64;
+}
+
+// Folders of different parents removed at once find what one at a time
+// finds, in the same order, and leave the same tree; no thread outlives the
+// removal.
+void TestUndo::wideRemovalMatchesOneAtATime()
+{
+    QFETCH(int, width);
+    const std::vector<Undo::MadeFolder> one = makeMixedTree(QStringLiteral("one"));
+    const std::vector<Undo::MadeFolder> wide = makeMixedTree(QStringLiteral("wide"));
+    QCOMPARE(one.size(), size_t(471));
+    QCOMPARE(wide.size(), one.size());
+    const QString root = m_drive->hostRoot();
+
+    const Undo::RemovalOutcome byOne = Undo::removeMadeFolders(one, callsOf(1));
+    const RemovalSeen expected = seen(byOne, root + QLatin1String("/one"));
+    // Chain c3 and leaf s5\leaf7 hold a file, s9 the folder put in; c7's
+    // lower three and the replaced leaf are not the run's any more. Kept
+    // deepest first; at one depth, parent by parent in the record's order.
+    QCOMPARE(expected.removed, 458);
+    QCOMPARE(expected.gone, 4);
+    QCOMPARE(expected.kept,
+             (QStringList{"/c3/l1/l2/l3/l4 0", "/c3/l1/l2/l3 0", "/c3/l1/l2 0", "/s5/leaf7 0",
+                          "/c3/l1 0", "/s5 0", "/s9 0", "/c3 0", " 0"}));
+
+    const int threadsBefore = threadCount();
+    qsizetype updates = 0;
+    const Undo::RemovalProgress progress{[&](qsizetype done, qsizetype) { updates = done; }, {}};
+    const Undo::RemovalOutcome byMany = Undo::removeMadeFolders(wide, callsOf(width), &progress);
+    QCOMPARE_LE(threadCountSettled(threadsBefore), threadsBefore);
+    QVERIFY(!byMany.stopped());
+    QCOMPARE(updates, qsizetype(wide.size()));
+    const RemovalSeen found = seen(byMany, root + QLatin1String("/wide"));
+    QCOMPARE(found.removed, expected.removed);
+    QCOMPARE(found.gone, expected.gone);
+    QCOMPARE(found.kept, expected.kept);
+    QCOMPARE(found.tree, expected.tree);
+}
+
+// Each thread keeps its own walk down to the folders open: on deep paths,
+// 64 of them together stay within the descriptors a process has by default.
+void TestUndo::wideRemovalOnDeepPathsKeepsDescriptors()
+{
+    rlimit was{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    if (was.rlim_max < 1024)
+        QSKIP("fewer than 1,024 descriptors allowed");
+    std::vector<Undo::MadeFolder> made;
+    for (int c = 0; c < 64; ++c) {
+        QString rel = QStringLiteral("deep\\c%1").arg(c);
+        m_drive->makeFolder(rel);
+        made.push_back(madeFolder(rel));
+        for (int l = 0; l < 20; ++l) {
+            rel += QStringLiteral("\\l%1").arg(l);
+            m_drive->makeFolder(rel);
+            made.push_back(madeFolder(rel));
+        }
+    }
+    rlimit limited = was;
+    limited.rlim_cur = 1024;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    const Undo::RemovalOutcome outcome = Undo::removeMadeFolders(made, callsOf(64));
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &was), 0);
+    QCOMPARE(outcome.kept.size(), size_t(0));
+    QCOMPARE(outcome.removed, qsizetype(made.size()));
+    QCOMPARE(QDir(m_drive->host("deep")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{}));
 }
 
 QTEST_GUILESS_MAIN(TestUndo)
